@@ -1,0 +1,464 @@
+#include "core/LustroAudioProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+// A non-finite sample anywhere in the block switches the block loop to short chunks, so that
+// poisoned filter and detector states are cleared within a fraction of a millisecond.
+constexpr int nonFiniteChunk = 32;
+
+bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* data = buffer.getReadPointer (c);
+        float acc = 0.0f;
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            acc += data[i] * 0.0f; // stays 0 unless a sample is infinite or NaN
+        if (acc != 0.0f)
+            return false;
+    }
+    return true;
+}
+
+juce::String attributeNameFor (const juce::AudioProcessorParameter& p)
+{
+    return p.getName (1024).removeCharacters (" ");
+}
+
+int versionComponent (int part)
+{
+    juce::StringArray parts;
+    parts.addTokens (LustroAudioProcessor::pluginVersionString, ".", "");
+    return part < parts.size() ? parts[part].getIntValue() : 0;
+}
+} // namespace
+
+LustroAudioProcessor::LustroAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      creationTime (juce::Time::getMillisecondCounter())
+{
+    currentWidth = 980;
+    currentHeight = 296;
+    writingPresetFile = false;
+
+    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        const auto& info = ParameterTable::parameters[i];
+        auto param = std::make_unique<QX_NewFloatParameter> (
+            dspHandOver, info.id, info.name,
+            juce::NormalisableRange<float> (info.start, info.end, 0.0f, info.skew),
+            info.label, info.defaultValue);
+        parameterPointers[(size_t) i] = param.get();
+        addParameter (param.release());
+    }
+
+    lockedParameters.fill (false);
+    firstPrepare = true;
+    stateLoadedBeforeFirstPrepare = false;
+
+    for (auto* p : parameterPointers)
+        p->setValueNotifyingHost (p->getDefaultValue());
+
+    applyPendingDspValues();
+}
+
+LustroAudioProcessor::~LustroAudioProcessor() = default;
+
+//==============================================================================
+bool LustroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    if (in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::stereo())
+        return true;
+
+    return in == out;
+}
+
+juce::AudioProcessorEditor* LustroAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+void LustroAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    preparedBlockSize = juce::jmax (1, maximumBlockSize);
+    dryBuffer.setSize (2, preparedBlockSize, false, false, false);
+    oversampling->initProcessing ((size_t) preparedBlockSize);
+
+    if (firstPrepare)
+    {
+        prepareDsp (sampleRate * (hqActive ? 2.0 : 1.0));
+        checkHQ (sampleRate, false);
+        reset();
+
+        std::array<float, numParameters> values {};
+        for (int i = 0; i < numParameters; ++i)
+            values[(size_t) i] = stateLoadedBeforeFirstPrepare ? parameter (i).getValue() : parameter (i).getDefaultValue();
+        pushParameters (true, values.data());
+
+        firstPrepare = false;
+    }
+    else if (sampleRate != lastSampleRate)
+    {
+        std::array<float, numParameters> values {};
+        for (int i = 0; i < numParameters; ++i)
+            values[(size_t) i] = parameter (i).getValue();
+
+        prepareDsp (sampleRate * (hqActive ? 2.0 : 1.0));
+        checkHQ (sampleRate, false);
+        reset();
+        pushParameters (true, values.data());
+    }
+
+    lastSampleRate = sampleRate;
+    applyPendingDspValues();
+}
+
+void LustroAudioProcessor::pushParameters (bool notifyHost, const float* values)
+{
+    for (int i = 0; i < numParameters; ++i)
+    {
+        if (notifyHost)
+            parameter (i).setValueNotifyingHost (values[i]);
+        else
+            parameter (i).pushToDsp();
+    }
+}
+
+void LustroAudioProcessor::prepareDsp (double rate)
+{
+    processingRate = rate;
+    const float a = OnePoleSmoother::coefficientForRate (rate);
+
+    for (auto& line : dryDelay)
+        line.setSize (static_cast<int32_t> (10.0 * rate * 0.001));
+
+    for (auto& s : dryGainSmoother)
+        s.prepare (a);
+    blendSmoother.prepare (a);
+
+    maximizer.prepare (rate);
+    exciter.prepare (rate);
+    inputMeter.prepare (rate);
+    outputMeter.prepare (rate);
+}
+
+void LustroAudioProcessor::reset()
+{
+    oversampling->reset();
+}
+
+void LustroAudioProcessor::checkHQ (double hostRate, bool fromBlockLoop)
+{
+    const bool hq = parameter (ParameterTable::hq).getValue() >= 0.5f;
+
+    if (hq == hqActive)
+        return;
+
+    hqActive = hq;
+    oversampling->reset();
+    prepareDsp (hostRate * (hq ? 2.0 : 1.0));
+
+    // The new rate restarted every stage; the current settings go in again.
+    if (fromBlockLoop)
+        pushParameters (false, nullptr);
+}
+
+void LustroAudioProcessor::applyPendingDspValues() noexcept
+{
+    dspHandOver.applyPending ([this] (int slot, float value) {
+        if (slot == DspHandOver::dryGain)
+        {
+            dryGainSmoother[0].target = value;
+            dryGainSmoother[1].target = value;
+        }
+        else if (slot < DspHandOver::firstBandGain)
+        {
+            const int band = slot - DspHandOver::firstBandFreq;
+            bandFreq[band] = value;
+            exciter.setBandFrequency (band, value);
+        }
+        else if (slot < DspHandOver::drive)
+        {
+            const int band = slot - DspHandOver::firstBandGain;
+            bandGain[band] = value;
+            exciter.setBandGain (band, value);
+        }
+        else if (slot == DspHandOver::drive)  maximizer.driveSmoother.target = value;
+        else if (slot == DspHandOver::push)   maximizer.pushSmoother.target = value;
+        else if (slot == DspHandOver::output) maximizer.outputSmoother.target = value;
+        else if (slot == DspHandOver::blend)  blendSmoother.target = value;
+    });
+}
+
+//==============================================================================
+int LustroAudioProcessor::chunkLimit() const noexcept
+{
+    return preparedBlockSize > 0 ? preparedBlockSize : 512;
+}
+
+void LustroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numIn = getTotalNumInputChannels();
+    const int numOut = getTotalNumOutputChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (! buffer.hasBeenCleared())
+        for (int c = juce::jmin (numIn, 2); c < numOut && c < buffer.getNumChannels(); ++c)
+            buffer.clear (c, 0, numSamples);
+
+    checkHQ (lastSampleRate, true);
+    applyPendingDspValues();
+
+    const int channelsInUse = juce::jmin (numIn, 2, buffer.getNumChannels());
+    const bool finite = isFinite (buffer, channelsInUse);
+    const int chunk = finite ? chunkLimit() : juce::jmin (chunkLimit(), nonFiniteChunk);
+
+    if (numSamples <= chunk)
+    {
+        processChunk (buffer);
+    }
+    else
+    {
+        // Blocks longer than prepared for, or holding a non-finite sample, run in pieces; every
+        // stage works sample by sample, so the pieces give the same samples as one run would.
+        for (int start = 0; start < numSamples; start += chunk)
+        {
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                            start, juce::jmin (chunk, numSamples - start));
+            processChunk (piece);
+            if (! finite)
+                clearNonFiniteState();
+        }
+    }
+
+    if (! finite)
+        clearNonFiniteState();
+}
+
+void LustroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
+{
+    const int numSamples = buffer.getNumSamples();
+    dryBuffer.makeCopyOf (buffer, true);
+
+    const bool stereo = getTotalNumInputChannels() == 2 && getTotalNumOutputChannels() == 2
+                        && buffer.getNumChannels() >= 2;
+
+    if (stereo)
+    {
+        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, 0, (size_t) numSamples);
+        inputMeter.update (buffer.getReadPointer (0), buffer.getReadPointer (1), numSamples);
+        processWet (juce::dsp::ProcessContextReplacing<float> (block));
+
+        float* left = buffer.getWritePointer (0);
+        float* right = buffer.getWritePointer (1);
+        const float* dryL = dryBuffer.getReadPointer (0);
+        const float* dryR = dryBuffer.getReadPointer (1);
+        const float latency = hqActive ? oversampling->getLatencyInSamples() : 0.0f;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float dl = hqActive ? dryDelay[0].read (latency) : dryL[i];
+            dryDelay[0].write (dryL[i]);
+            const float dr = hqActive ? dryDelay[1].read (latency) : dryR[i];
+            dryDelay[1].write (dryR[i]);
+            const float b = blendSmoother.next();
+            left[i] = dl * (1.0f - b) + left[i] * b;
+            right[i] = dr * (1.0f - b) + right[i] * b;
+        }
+
+        outputMeter.update (left, right, numSamples);
+        return;
+    }
+
+    if (buffer.getNumChannels() < 1)
+        return;
+
+    float* mono = buffer.getWritePointer (0);
+    juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, 0, (size_t) numSamples);
+    inputMeter.update (mono, nullptr, numSamples);
+    processWet (juce::dsp::ProcessContextReplacing<float> (block));
+    blendWithDry (mono, 0, numSamples);
+
+    // Further output channels carry the finished channel, so a mono-to-stereo layout sounds the
+    // same on both sides at every Blend setting.
+    for (int c = 1; c < buffer.getNumChannels(); ++c)
+        buffer.copyFrom (c, 0, mono, numSamples);
+
+    outputMeter.update (mono, nullptr, numSamples);
+}
+
+void LustroAudioProcessor::blendWithDry (float* channel, int channelIndex, int numSamples) noexcept
+{
+    const float* dry = dryBuffer.getReadPointer (channelIndex);
+    auto& delay = dryDelay[channelIndex];
+    const float latency = hqActive ? oversampling->getLatencyInSamples() : 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float d = hqActive ? delay.read (latency) : dry[i];
+        delay.write (dry[i]);
+        const float b = blendSmoother.next();
+        channel[i] = d * (1.0f - b) + channel[i] * b;
+    }
+}
+
+void LustroAudioProcessor::processWet (const juce::dsp::ProcessContextReplacing<float>& context)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int latency = hqActive ? juce::roundToInt (oversampling->getLatencyInSamples()) : 0;
+    if (latency != getLatencySamples())
+        setLatencySamples (latency);
+
+    auto& hostBlock = context.getOutputBlock();
+    const auto numChannels = juce::jmin ((int) hostBlock.getNumChannels(), 2);
+    auto block = hqActive ? oversampling->processSamplesUp (hostBlock) : hostBlock;
+    const int numSamples = (int) block.getNumSamples();
+
+    float* left = block.getChannelPointer (0);
+    float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* data = block.getChannelPointer ((size_t) c);
+        auto& smoother = dryGainSmoother[c];
+        for (int i = 0; i < numSamples; ++i)
+            data[i] *= smoother.next();
+    }
+
+    exciter.process (left, right, numSamples);
+    maximizer.process (left, right, numSamples);
+
+    if (hqActive)
+        oversampling->processSamplesDown (hostBlock);
+}
+
+void LustroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    for (int c = getTotalNumInputChannels(); c < getTotalNumOutputChannels() && c < buffer.getNumChannels(); ++c)
+        buffer.clear (c, 0, buffer.getNumSamples());
+}
+
+void LustroAudioProcessor::clearNonFiniteState() noexcept
+{
+    exciter.clearNonFiniteState();
+    maximizer.clearNonFiniteState();
+    inputMeter.clearNonFiniteState();
+    outputMeter.clearNonFiniteState();
+}
+
+//==============================================================================
+void LustroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root ("Lustro_Preset");
+    fillStateXml (root);
+    destData.reset();
+    copyXmlToBinary (root, destData);
+}
+
+void LustroAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    lastSetStateTime = juce::Time::getMillisecondCounter();
+    hasSetState = true;
+
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        applyStateXml (*xml);
+}
+
+void LustroAudioProcessor::fillStateXml (juce::XmlElement& root) const
+{
+    root.setAttribute ("presetName", presetName);
+    root.setAttribute ("majorVersion", versionComponent (0));
+    root.setAttribute ("minorVersion", versionComponent (1));
+    root.setAttribute ("revisionVersion", versionComponent (2));
+
+    for (int i = 0; i < numParameters; ++i)
+        if (i != ParameterTable::hq)
+            root.setAttribute (attributeNameFor (parameter (i)), (double) parameter (i).getValue());
+
+    if (writingPresetFile)
+        return;
+
+    root.setAttribute ("CurrentWidth", currentWidth);
+    root.setAttribute ("CurrentHeight", currentHeight);
+    root.setAttribute ("isHQ", (double) parameter (ParameterTable::hq).getValue());
+}
+
+void LustroAudioProcessor::applyStateXml (const juce::XmlElement& element)
+{
+    stateLoadedBeforeFirstPrepare = firstPrepare;
+
+    if (! element.hasTagName ("Lustro_Preset"))
+        return;
+
+    presetName = element.getStringAttribute ("presetName");
+
+    // A number that is not finite counts as a missing value.
+    auto readNumber = [&element] (const juce::String& key, double fallback) {
+        if (! element.hasAttribute (key))
+            return fallback;
+        const double v = element.getStringAttribute (key).getDoubleValue();
+        return std::isfinite (v) ? v : fallback;
+    };
+
+    const bool hostRestore = ! writingPresetFile && hasSetState
+                             && juce::Time::getMillisecondCounter() - lastSetStateTime <= 199u;
+
+    if (hostRestore)
+    {
+        const int width = element.getIntAttribute ("CurrentWidth");
+        const int height = element.getIntAttribute ("CurrentHeight");
+        if (width > 0) currentWidth = width;
+        if (height > 0) currentHeight = height;
+        parameter (ParameterTable::hq).setValue ((float) readNumber ("isHQ", 0.0));
+    }
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        auto& p = parameter (i);
+        const double value = readNumber (attributeNameFor (p), p.getDefaultValue());
+
+        if (lockedParameters[(size_t) p.getParameterIndex()] || p.getName (1024) == "HQ")
+            continue;
+
+        p.setValueNotifyingHost ((float) value);
+    }
+}
+
+void LustroAudioProcessor::loadPresetFile (const juce::String& fullPath)
+{
+    if (! juce::File::isAbsolutePath (fullPath))
+        return;
+
+    const juce::File file (fullPath);
+    constexpr juce::int64 largestPresetFile = 1 << 20;
+    if (! file.existsAsFile() || file.getSize() > largestPresetFile)
+        return;
+
+    if (auto xml = juce::XmlDocument::parse (file))
+        if (xml->hasTagName ("Lustro_Preset"))
+            applyStateXml (*xml);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new LustroAudioProcessor();
+}

@@ -1,0 +1,80 @@
+#include "dsp/HarmonicBand.h"
+
+#include <algorithm>
+
+namespace
+{
+double preparedFrequency (double rate, double wanted) noexcept
+{
+    const double ceiling = rate < 44100.0 ? static_cast<double> (0.43f) * rate : 19000.0;
+    return static_cast<double> (static_cast<float> (std::min (ceiling, wanted)));
+}
+} // namespace
+
+void HarmonicBand::prepare (double rate, int bandFilterType) noexcept
+{
+    sampleRate = rate;
+
+    for (auto& f : bandFilter)
+    {
+        f.sampleRate = rate;
+        f.clearState();
+        f.frequencyLimit = static_cast<double> (0.43f) * rate;
+        f.type = TptFilter::lowpass;
+    }
+    filterType = TptFilter::lowpass;
+
+    // The filters are brought to the rate with a placeholder response first, then with the
+    // band's own; frequency and Q keep the values of the last frequency update.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (auto& dc : dcBlocker)
+            dc.prepare (rate, TptFilter::highpass, preparedFrequency (rate, 10.0), 0.707, 0.0);
+
+        for (auto& f : bandFilter)
+        {
+            f.type = static_cast<uint32_t> (filterType);
+            f.computeCoefficients();
+        }
+
+        filterType = bandFilterType;
+    }
+}
+
+void HarmonicBand::setFrequency (float hz) noexcept
+{
+    for (auto& f : bandFilter)
+    {
+        const double ceiling = f.parameterFrequencyCeiling();
+        double value;
+        if (hz < 1.0f)
+            value = 1.0;
+        else if (hz > ceiling)
+            value = static_cast<double> (static_cast<float> (ceiling));
+        else
+            value = hz;
+
+        f.frequency = value;
+        f.type = static_cast<uint32_t> (filterType);
+        f.Q = bandQ;
+        f.gainDb = 0.0;
+        f.computeCoefficients();
+    }
+}
+
+bool HarmonicBand::hasFiniteState() const noexcept
+{
+    for (int c = 0; c < 2; ++c)
+        if (! bandFilter[c].hasFiniteState() || ! dcBlocker[c].hasFiniteState())
+            return false;
+    return true;
+}
+
+void HarmonicBand::clearState() noexcept
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        bandFilter[c].clearState();
+        dcBlocker[c].clearState();
+    }
+}

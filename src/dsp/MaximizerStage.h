@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dsp/OnePoleSmoother.h"
+#include "dsp/PeakEnvelope.h"
+#include "dsp/TptFilter.h"
+
+#include <atomic>
+
+// Drive saturator between a +3/-3 dB high-shelf pair, then an instantaneous stereo-linked
+// limiter whose threshold follows Push, with make-up towards the Output ceiling.
+class MaximizerStage
+{
+public:
+    float detectorCoeff = 0.0f;
+    float detectorFeedback = 0.0f;
+    float detectorState = 0.0f;
+    double sampleRate = 44100.0;
+    float detectorEpsilon = 1.0000000031710769e-29f;
+    OnePoleSmoother driveSmoother;
+    OnePoleSmoother pushSmoother;
+    OnePoleSmoother outputSmoother;
+    TptFilter emphasis[2];
+    TptFilter deEmphasis[2];
+    PeakEnvelope grEnvelope;
+
+    void prepare (double rate) noexcept;
+
+    // Processes in place; `right` is null for a one-channel block.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    // 1.0 means no gain reduction.
+    float getGainReduction() const noexcept { return gainReductionMeter.load (std::memory_order_relaxed); }
+
+    bool clearNonFiniteState() noexcept;
+
+private:
+    template <bool Stereo>
+    void processSamples (float* left, float* right, int numSamples) noexcept;
+
+    std::atomic<float> gainReductionMeter { 1.0f };
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/LustroAudioProcessor.h"
+
+#include <cmath>
+#include <memory>
+
+namespace testing_helpers
+{
+inline void setParameter (LustroAudioProcessor& p, int index, float normalised)
+{
+    p.parameter (index).setValueNotifyingHost (normalised);
+}
+
+// Sets a parameter by its value in real units.
+inline void setReal (LustroAudioProcessor& p, int index, float value)
+{
+    setParameter (p, index, p.parameter (index).getRange().convertTo0to1 (value));
+}
+
+inline std::unique_ptr<LustroAudioProcessor> makePrepared (double rate, int blockSize, bool stereo = true)
+{
+    auto p = std::make_unique<LustroAudioProcessor>();
+    const auto set = stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    p->setBusesLayout (layout);
+    p->setRateAndBufferSizeDetails (rate, blockSize);
+    p->prepareToPlay (rate, blockSize);
+    return p;
+}
+
+// A deterministic test signal: two sines and a little noise, peaking near 0.7.
+inline juce::AudioBuffer<float> makeSignal (int channels, int length, double rate, juce::int64 seed = 7)
+{
+    juce::AudioBuffer<float> b (channels, length);
+    juce::Random r (seed);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+            b.setSample (c, i, static_cast<float> (0.4 * std::sin (2.0 * 3.141592653589793 * (220.0 + 110.0 * c) * i / rate)
+                                                   + 0.2 * std::sin (2.0 * 3.141592653589793 * 3100.0 * i / rate)
+                                                   + 0.1 * (r.nextDouble() * 2.0 - 1.0)));
+    return b;
+}
+
+// Runs a whole buffer through the processor in blocks of the given size, in place.
+inline void processInBlocks (LustroAudioProcessor& p, juce::AudioBuffer<float>& buffer, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, n);
+        p.processBlock (piece, midi);
+    }
+}
+
+// The "sound" settings used across tests: every band up, Drive and Push at half.
+inline void setLoudSettings (LustroAudioProcessor& p, float bandGainDb = 12.0f)
+{
+    using namespace ParameterTable;
+    for (int index : { lowGain, lowMidGain, midGain, hiMidGain, presenceGain, hiGain })
+        setReal (p, index, bandGainDb);
+    setReal (p, drive, 50.0f);
+    setReal (p, push, 50.0f);
+}
+} // namespace testing_helpers

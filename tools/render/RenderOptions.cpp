@@ -1,0 +1,95 @@
+#include "RenderOptions.h"
+
+std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args, RenderOptions& out)
+{
+    out = RenderOptions {};
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        auto takeValue = [&] () -> std::optional<juce::String> {
+            if (arg.contains ("="))
+                return arg.fromFirstOccurrenceOf ("=", false, false);
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+
+        const auto key = arg.upToFirstOccurrenceOf ("=", false, false);
+
+        if (arg == "-h" || arg == "--help")
+        {
+            out.showHelp = true;
+        }
+        else if (arg == "--list")
+        {
+            out.listParameters = true;
+        }
+        else if (arg == "--keep-format")
+        {
+            out.keepInputFormat = true;
+        }
+        else if (key == "-o" || key == "--output" || key == "--preset" || key == "--block" || key == "--set")
+        {
+            const auto value = takeValue();
+
+            if (key == "--set")
+            {
+                const auto text = value.value_or (juce::String());
+                const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+                if (! text.contains ("=") || id.isEmpty())
+                    return "--set needs ID=VALUE, for example --set DRIVE=40";
+                out.settings.emplace_back (id, text.fromFirstOccurrenceOf ("=", false, false).trim());
+                continue;
+            }
+
+            if (! value.has_value() || value->isEmpty())
+                return key + " needs a value";
+
+            if (key == "-o" || key == "--output")
+                out.outputPath = *value;
+            else if (key == "--preset")
+                out.presetPath = *value;
+            else
+            {
+                if (! value->containsOnly ("0123456789") || value->getIntValue() < 1 || value->getIntValue() > 65536)
+                    return "--block needs a whole number of samples from 1 to 65536, not \"" + *value + "\"";
+                out.blockSize = value->getIntValue();
+            }
+        }
+        else if (arg.startsWith ("-") && arg != "-")
+        {
+            return "unknown option " + arg + " (see --help)";
+        }
+        else if (out.inputPath.isEmpty())
+        {
+            out.inputPath = arg;
+        }
+        else
+        {
+            return "more than one input file given: " + out.inputPath + " and " + arg;
+        }
+    }
+
+    return std::nullopt;
+}
+
+juce::String RenderOptions::usage()
+{
+    return "usage: lustrine-render [INPUT] [-o OUTPUT] [--preset FILE.tsp] [--set ID=VALUE ...]\n"
+           "                       [--block SIZE] [--keep-format] [--list]\n"
+           "\n"
+           "Runs Lustrine over an audio file (WAV, AIFF, FLAC or Ogg Vorbis) in host-sized blocks\n"
+           "and writes the result aligned sample for sample with the input.\n"
+           "Without INPUT a built-in demo signal is rendered.\n"
+           "\n"
+           "  -o, --output FILE   output file (default: INPUT-lustrine.wav, or lustrine-demo.wav)\n"
+           "  --preset FILE.tsp   load a preset before the --set values\n"
+           "  --set ID=VALUE      set a parameter in the units it displays, e.g. DRIVE=40,\n"
+           "                      OGAIN=-1.5, LFREQ=120, HQ=on (repeatable; --list shows all)\n"
+           "  --block SIZE        samples per processing block (default 512)\n"
+           "  --keep-format       write the input's bit depth and the output extension's format\n"
+           "                      (default: 32-bit float WAV)\n"
+           "  --list              list the parameters with their ranges and defaults\n";
+}

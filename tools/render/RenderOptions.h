@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// What the command line asked for. Parsing fails with a one-line message, never half-way.
+struct RenderOptions
+{
+    juce::String inputPath;   // empty: render the built-in demo signal
+    juce::String outputPath;
+    juce::String presetPath;
+    std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value text
+    int blockSize = 512;
+    bool keepInputFormat = false;
+    bool showHelp = false;
+    bool listParameters = false;
+
+    // Returns an error message, or nothing when the arguments are usable.
+    static std::optional<juce::String> parse (const juce::StringArray& args, RenderOptions& out);
+
+    static juce::String usage();
+};

@@ -1,0 +1,41 @@
+#include "OfflineRenderer.h"
+
+#include <cstdio>
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    RenderOptions options;
+    if (auto error = RenderOptions::parse (args, options))
+    {
+        std::fprintf (stderr, "lustrine-render: error: %s\n", error->toRawUTF8());
+        return 2;
+    }
+
+    if (options.showHelp)
+    {
+        std::printf ("%s", RenderOptions::usage().toRawUTF8());
+        return 0;
+    }
+
+    if (options.listParameters)
+    {
+        LustroAudioProcessor processor;
+        std::printf ("%s", OfflineRenderer::describeParameters (processor).toRawUTF8());
+        return 0;
+    }
+
+    OfflineRenderer renderer;
+    juce::String written;
+    if (auto error = renderer.render (options, written))
+    {
+        std::fprintf (stderr, "lustrine-render: error: %s\n", error->toRawUTF8());
+        return 1;
+    }
+
+    std::printf ("lustrine-render: wrote %s\n", written.toRawUTF8());
+    return 0;
+}
