@@ -31,6 +31,7 @@ public:
     bool clearNonFiniteState() noexcept;
 
     HarmonicBand& band (int index) noexcept { return bands[index]; }
+    const HarmonicBand& band (int index) const noexcept { return bands[index]; }
     const GainRamp& gainRamp (int index) const noexcept { return bandGainSmoother[index]; }
 
 private:
