@@ -130,6 +130,8 @@ namespace
         return { EmbeddedResources::textTypefaceRegular(), EmbeddedResources::textTypefaceBold() };
     }
 
+    std::string nameOf (Id id) { return EmbeddedResources::get (id).name; }
+
     juce::String glyphOutline (const juce::Typeface::Ptr& typeface, juce::juce_wchar character)
     {
         juce::Path path;
@@ -174,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P (Resources, ImageFormat, testing::Values (
     StripCase { Id::knobSmallStrip,    88,   11520, 128, 88,   90,  true },
     StripCase { Id::ledLevelStrip,     24,   5440,  17,  24,   320, true },
     StripCase { Id::ledReductionStrip, 24,   5440,  17,  24,   320, true },
-    StripCase { Id::makerWordmark,     165,  32,    1,   165,  32,  true }));
+    StripCase { Id::makerWordmark,     165,  32,    1,   165,  32,  true }),
+    [] (const auto& p) { return nameOf (p.param.id); });
 
 TEST (ImageCache, EveryUserSharesOneDecodedCopy)
 {
@@ -200,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P (Resources, FrameArithmetic, testing::Values (
     FrameCase { 256, 0, 0 }, FrameCase { 256, 128, 128 }, FrameCase { 256, 77, 77 }, FrameCase { 256, 255, 255 },
     FrameCase { 128, 0, 0 }, FrameCase { 128, 64, 64 }, FrameCase { 128, 127, 127 },
     FrameCase { 128, 9, 8 }, FrameCase { 128, 104, 103 },     // interval held in single precision rounds down
-    FrameCase { 17, 0, 0 }, FrameCase { 17, 8, 8 }, FrameCase { 17, 16, 16 }));
+    FrameCase { 17, 0, 0 }, FrameCase { 17, 8, 8 }, FrameCase { 17, 16, 16 }),
+    [] (const auto& p) { return "frames" + std::to_string (p.param.frames) + "_step" + std::to_string (p.param.step); });
 
 //==============================================================================
 // Knob frames, measured: the marker sweeps 270 degrees clockwise from seven-thirty.
@@ -220,16 +224,17 @@ TEST_P (KnobFrames, MarkerPointsAtTheFramesAngle)
                                             : juce::Point<float> (ArtworkStyle::smallKnobCentreX, ArtworkStyle::smallKnobCentreY);
     const auto capRadius = 0.8f * (large ? ArtworkStyle::largeKnobRadius : ArtworkStyle::smallKnobRadius);
 
-    EXPECT_NEAR (markerDegrees (frame, centre, capRadius), c.expectedDegrees, 3.0);
+    EXPECT_NEAR (markerDegrees (frame, centre, capRadius), c.expectedDegrees, 2.5);
 }
 
 INSTANTIATE_TEST_SUITE_P (Resources, KnobFrames, testing::Values (
     KnobCase { Id::knobLargeStrip, 0.0,           -135.0 },
-    KnobCase { Id::knobLargeStrip, 128.0 / 255.0, 0.0 },        // frame 128: straight up
+    KnobCase { Id::knobLargeStrip, 128.0 / 255.0, 0.5 },        // frame 128: straight up
     KnobCase { Id::knobLargeStrip, 1.0,           135.0 },
     KnobCase { Id::knobSmallStrip, 0.0,           -135.0 },
     KnobCase { Id::knobSmallStrip, 64.0 / 127.0,  1.1 },        // frame 64
-    KnobCase { Id::knobSmallStrip, 1.0,           135.0 }));
+    KnobCase { Id::knobSmallStrip, 1.0,           135.0 }),
+    [] (const auto& p) { return nameOf (p.param.id) + "_frame" + std::to_string (EmbeddedResources::frameIndex (EmbeddedResources::get (p.param.id).frames, p.param.proportion)); });
 
 //==============================================================================
 // LED frames, measured: level strips light from the bottom, reduction strips go dark from the bottom.
@@ -254,7 +259,8 @@ TEST_P (LedFrames, LightTheRightLeds)
 
 INSTANTIATE_TEST_SUITE_P (Resources, LedFrames, testing::Values (
     LedCase { Id::ledLevelStrip, 0, 0 }, LedCase { Id::ledLevelStrip, 8, 8 }, LedCase { Id::ledLevelStrip, 16, 16 },
-    LedCase { Id::ledReductionStrip, 0, 16 }, LedCase { Id::ledReductionStrip, 8, 8 }, LedCase { Id::ledReductionStrip, 16, 0 }));
+    LedCase { Id::ledReductionStrip, 0, 16 }, LedCase { Id::ledReductionStrip, 8, 8 }, LedCase { Id::ledReductionStrip, 16, 0 }),
+    [] (const auto& p) { return nameOf (p.param.id) + "_frame" + std::to_string (p.param.frame); });
 
 TEST (LedFrames, LevelColumnIsRedAmberThenWhiteFromTheTop)
 {
@@ -304,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P (Resources, CommittedArtwork, testing::Values (
     PaintedCase { Id::knobSmallStrip,    [] { return KnobPainter::drawStrip (KnobPainter::Size::small); } },
     PaintedCase { Id::ledLevelStrip,     [] { return LedPainter::drawStrip (LedPainter::Kind::level); } },
     PaintedCase { Id::ledReductionStrip, [] { return LedPainter::drawStrip (LedPainter::Kind::reduction); } },
-    PaintedCase { Id::makerWordmark,     [] { return MakerMarkPainter::drawWordmark (embeddedTextFonts()); } }));
+    PaintedCase { Id::makerWordmark,     [] { return MakerMarkPainter::drawWordmark (embeddedTextFonts()); } }),
+    [] (const auto& p) { return nameOf (p.param.id); });
 
 TEST (CommittedArtwork, LogoIsTheGeneratedSvgFilledBlackOnly)
 {
@@ -392,7 +399,8 @@ TEST_P (TextFaces, RenderLatinText)
 
 INSTANTIATE_TEST_SUITE_P (Resources, TextFaces, testing::Values (
     TextFaceCase { Id::textFontRegular, "Regular" },
-    TextFaceCase { Id::textFontBold, "Bold" }));
+    TextFaceCase { Id::textFontBold, "Bold" }),
+    [] (const auto& p) { return nameOf (p.param.id); });
 
 TEST (Fonts, EachTypefaceIsCreatedOncePerProcessEvenUnderRacingThreads)
 {

@@ -66,7 +66,7 @@ namespace
             const auto facing = std::cos (a - lightAngle);    // 1 towards the light, -1 away
             const auto ridge = a + pitch * 0.5f;
 
-            g.setColour (Colour (0xff2e2417).withAlpha (0.30f + 0.22f * (1.0f - facing) * 0.5f));
+            g.setColour (Colour (0xff2e2417).withAlpha (0.30f + 0.11f * (1.0f - facing)));
             g.drawLine ({ polar (c, inner, a), polar (c, outer, a) }, grooveWidth);
 
             g.setColour (juce::Colours::white.withAlpha (0.06f + 0.30f * juce::jmax (0.0f, (float) std::cos (ridge - lightAngle))));
@@ -166,12 +166,13 @@ void KnobPainter::drawKnob (juce::Graphics& g, Size size, juce::Point<float> cen
     drawSkirt (g, centre, r, rc, angle, large ? 44 : 34);
     drawCap (g, centre, rc);
 
+    drawHighlight (g, centre, rc);
+
+    // The marker is painted into the surface after the sheen, so the light does not wash it out.
     if (large)
         drawPointer (g, centre, rc, angle);
     else
         drawDimple (g, centre, rc, angle);
-
-    drawHighlight (g, centre, rc);
 }
 
 juce::Image KnobPainter::drawStrip (Size size)
