@@ -37,9 +37,11 @@ namespace
 
         const auto mottle = noise.fractal ((float) x / 90.0f, (float) y / 90.0f, 3) - 0.5f;
         const auto brush = noise.fractal ((float) x / 260.0f, (float) y / 1.6f, 2) - 0.5f;
-        const auto speck = noise.grain (x, y);
+        // Sparse flecks rather than noise on every pixel: the grain shows, the file stays small.
+        const auto fleck = noise.grain (x, y);
+        const auto speck = std::abs (fleck) > 0.86f ? fleck : 0.0f;
         const auto amount = inStrip ? 0.6f : 1.0f;
-        level += amount * (5.0f * mottle + 3.0f * brush + 2.2f * speck);
+        level += amount * (5.0f * mottle + 3.0f * brush + 3.0f * speck);
 
         // Slightly warm grey.
         return rgb (level + 1.0f, level + 0.5f, level - 0.5f);
