@@ -1,0 +1,135 @@
+#include "TestHelpers.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+using namespace testing_helpers;
+
+namespace
+{
+struct RunResult
+{
+    int exitCode;
+    juce::String output;
+};
+
+RunResult runRenderer (const juce::StringArray& args, const juce::File& folder)
+{
+    juce::StringArray command { LUSTRINE_RENDER_PATH };
+    command.addArray (args);
+
+    // Run inside the scratch folder so relative paths and default outputs land there.
+    const auto previous = juce::File::getCurrentWorkingDirectory();
+    folder.setAsCurrentWorkingDirectory();
+    juce::ChildProcess process;
+    const bool started = process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+    previous.setAsCurrentWorkingDirectory();
+    if (! started)
+        return { -1, "could not start" };
+
+    auto text = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), text };
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    ASSERT_NE (stream, nullptr);
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+class Renderer : public ::testing::Test
+{
+protected:
+    juce::File folder;
+
+    void SetUp() override
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("lustrine-render-test", "", false);
+        folder.createDirectory();
+        writeWav (folder.getChildFile ("in.wav"), makeSignal (2, 4800, 48000.0), 48000.0);
+        folder.getChildFile ("text.wav").replaceWithText ("this is not audio");
+        folder.getChildFile ("other.tsp").replaceWithText ("<?xml version=\"1.0\"?><Other_Preset Drive=\"1\"/>");
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+};
+} // namespace
+
+TEST_F (Renderer, RefusesBadRequestsWithOneLineAndNoOutput)
+{
+    const struct { juce::StringArray args; const char* mentions; } cases[] = {
+        { { "missing.wav", "-o", "out.wav" }, "not found" },
+        { { "text.wav", "-o", "out.wav" }, "cannot read" },
+        { { "in.wav", "-o", "out.wav", "--set", "NOPE=1" }, "unknown parameter NOPE" },
+        { { "in.wav", "-o", "out.wav", "--set", "DRIVE=loud" }, "DRIVE needs a number" },
+        { { "in.wav", "-o", "out.wav", "--set", "OGAIN=3" }, "between -24 and 0" },
+        { { "in.wav", "-o", "out.wav", "--set", "HQ=maybe" }, "on or off" },
+        { { "in.wav", "-o", "out.wav", "--preset", "none.tsp" }, "preset file not found" },
+        { { "in.wav", "-o", "out.wav", "--preset", "other.tsp" }, "not a Lustrine preset" },
+        { { "in.wav", "-o", "out.mp3" }, ".wav, .aif, .aiff or .flac" },
+        { { "in.wav", "-o", "out.wav", "--block", "0" }, "--block" },
+        { { "in.wav", "-o", "out.wav", "--frobnicate" }, "unknown option" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = runRenderer (c.args, folder);
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+        EXPECT_FALSE (folder.getChildFile ("out.wav").exists());
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+    }
+}
+
+TEST_F (Renderer, OutputMatchesTheProcessorRunDirectlyAndLinesUpWithTheInput)
+{
+    const int block = 300;
+    const auto result = runRenderer ({ "in.wav", "-o", "out.wav", "--block", "300", "--set", "DRIVE=40",
+                                       "--set", "OGAIN=-1.5 dB", "--set", "LGAIN=6", "--set", "HQ=on" }, folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    const auto rendered = readWav (folder.getChildFile ("out.wav"));
+    const auto input = readWav (folder.getChildFile ("in.wav"));
+    ASSERT_EQ (rendered.getNumSamples(), input.getNumSamples());
+    ASSERT_EQ (rendered.getNumChannels(), 2);
+
+    auto p = makePrepared (48000.0, block);
+    setReal (*p, ParameterTable::drive, 40.0f);
+    setReal (*p, ParameterTable::output, -1.5f);
+    setReal (*p, ParameterTable::lowGain, 6.0f);
+    setParameter (*p, ParameterTable::hq, 1.0f);
+
+    // Process the input followed by enough silence, then drop the reported latency.
+    const int padded = input.getNumSamples() + 2 * block;
+    juce::AudioBuffer<float> direct (2, padded);
+    direct.clear();
+    for (int c = 0; c < 2; ++c)
+        direct.copyFrom (c, 0, input, c, 0, input.getNumSamples());
+    processInBlocks (*p, direct, block);
+    const int latency = p->getLatencySamples();
+    ASSERT_EQ (latency, 49);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (rendered.getSample (c, i), direct.getSample (c, i + latency)) << "channel " << c << " sample " << i;
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds Lustrine, installs the VST3 and LV2 plug-ins into the user's plug-in folders and
+# renders the built-in demo. Run from anywhere: bash tools/install.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash tools/install-deps.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j2 --target Lustrine_VST3 Lustrine_LV2 Lustrine_Standalone lustrine-render
+
+artefacts="build/Lustrine_artefacts/Release"
+vst3_dir="$HOME/.vst3"
+lv2_dir="$HOME/.lv2"
+mkdir -p "$vst3_dir" "$lv2_dir"
+rm -rf "$vst3_dir/Lustrine.vst3" "$lv2_dir/Lustrine.lv2"
+cp -r "$artefacts/VST3/Lustrine.vst3" "$vst3_dir/"
+cp -r "$artefacts/LV2/Lustrine.lv2" "$lv2_dir/"
+
+demo="$root/build/lustrine-demo.wav"
+build/tools/render/lustrine-render -o "$demo"
+
+cat <<MSG
+
+Lustrine is built and installed:
+  VST3 plug-in:   $vst3_dir/Lustrine.vst3
+  LV2 plug-in:    $lv2_dir/Lustrine.lv2
+  Standalone app: $root/$artefacts/Standalone/Lustrine
+  Renderer:       $root/build/tools/render/lustrine-render
+  Rendered demo:  $demo
+MSG

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds and runs every test: unit and DSP tests, the renderer, our own VST3/LV2 host against the
+# built binaries, jalv under a dummy JACK server, and a ThreadSanitizer build of the core tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+bash tools/install-deps.sh --tests
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUSTRINE_BUILD_TESTS=ON
+cmake --build build -j2
+(cd build && ctest --output-on-failure -j2 --timeout 600)
+
+# The thread-safety proof: core and DSP tests, including concurrent automation, under TSan.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUSTRINE_BUILD_TESTS=ON -DLUSTRINE_TSAN=ON
+cmake --build build-tsan -j2 --target lustrine-tests
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -L core --timeout 900)
