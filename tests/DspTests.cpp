@@ -219,7 +219,9 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
         {
             ASSERT_TRUE (sameBits (l[i], l2[i])) << "left sample " << i << (stereo ? " stereo" : " mono");
             if (stereo)
+            {
                 ASSERT_TRUE (sameBits (r[i], r2[i])) << "right sample " << i;
+            }
         }
     }
 }

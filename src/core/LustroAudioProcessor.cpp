@@ -227,26 +227,17 @@ void LustroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const bool finite = isFinite (buffer, channelsInUse);
     const int chunk = finite ? chunkLimit() : juce::jmin (chunkLimit(), nonFiniteChunk);
 
-    if (numSamples <= chunk)
+    // Blocks longer than prepared for, or holding a non-finite sample, run in pieces; every
+    // stage works sample by sample, so the pieces give the same samples as one run would. An
+    // empty block still runs once, with empty loops.
+    for (int start = 0; start < numSamples || start == 0; start += chunk)
     {
-        processChunk (buffer);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                        start, juce::jmin (chunk, numSamples - start));
+        processChunk (piece);
+        if (! finite)
+            clearNonFiniteState();
     }
-    else
-    {
-        // Blocks longer than prepared for, or holding a non-finite sample, run in pieces; every
-        // stage works sample by sample, so the pieces give the same samples as one run would.
-        for (int start = 0; start < numSamples; start += chunk)
-        {
-            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
-                                            start, juce::jmin (chunk, numSamples - start));
-            processChunk (piece);
-            if (! finite)
-                clearNonFiniteState();
-        }
-    }
-
-    if (! finite)
-        clearNonFiniteState();
 }
 
 void LustroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
@@ -265,20 +256,7 @@ void LustroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
         float* left = buffer.getWritePointer (0);
         float* right = buffer.getWritePointer (1);
-        const float* dryL = dryBuffer.getReadPointer (0);
-        const float* dryR = dryBuffer.getReadPointer (1);
-        const float latency = hqActive ? oversampling->getLatencyInSamples() : 0.0f;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float dl = hqActive ? dryDelay[0].read (latency) : dryL[i];
-            dryDelay[0].write (dryL[i]);
-            const float dr = hqActive ? dryDelay[1].read (latency) : dryR[i];
-            dryDelay[1].write (dryR[i]);
-            const float b = blendSmoother.next();
-            left[i] = dl * (1.0f - b) + left[i] * b;
-            right[i] = dr * (1.0f - b) + right[i] * b;
-        }
+        blendWithDry (left, right, numSamples);
 
         outputMeter.update (left, right, numSamples);
         return;
@@ -291,7 +269,7 @@ void LustroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 1, 0, (size_t) numSamples);
     inputMeter.update (mono, nullptr, numSamples);
     processWet (juce::dsp::ProcessContextReplacing<float> (block));
-    blendWithDry (mono, 0, numSamples);
+    blendWithDry (mono, nullptr, numSamples);
 
     // Further output channels carry the finished channel, so a mono-to-stereo layout sounds the
     // same on both sides at every Blend setting.
@@ -301,18 +279,27 @@ void LustroAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     outputMeter.update (mono, nullptr, numSamples);
 }
 
-void LustroAudioProcessor::blendWithDry (float* channel, int channelIndex, int numSamples) noexcept
+void LustroAudioProcessor::blendWithDry (float* left, float* right, int numSamples) noexcept
 {
-    const float* dry = dryBuffer.getReadPointer (channelIndex);
-    auto& delay = dryDelay[channelIndex];
+    const float* dryL = dryBuffer.getReadPointer (0);
+    const float* dryR = right != nullptr ? dryBuffer.getReadPointer (1) : nullptr;
     const float latency = hqActive ? oversampling->getLatencyInSamples() : 0.0f;
+
+    // Reads the dry sample that lines up with the wet one, then stores the current input.
+    auto nextDry = [this, latency] (DryDelayLine& delay, float input) {
+        const float d = hqActive ? delay.read (latency) : input;
+        delay.write (input);
+        return d;
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float d = hqActive ? delay.read (latency) : dry[i];
-        delay.write (dry[i]);
+        const float dl = nextDry (dryDelay[0], dryL[i]);
+        const float dr = right != nullptr ? nextDry (dryDelay[1], dryR[i]) : 0.0f;
         const float b = blendSmoother.next();
-        channel[i] = d * (1.0f - b) + channel[i] * b;
+        left[i] = dl * (1.0f - b) + left[i] * b;
+        if (right != nullptr)
+            right[i] = dr * (1.0f - b) + right[i] * b;
     }
 }
 

@@ -92,7 +92,7 @@ private:
     void pushParameters (bool notifyHost, const float* values);
     void processChunk (juce::AudioBuffer<float>& buffer);
     void processWet (const juce::dsp::ProcessContextReplacing<float>& context);
-    void blendWithDry (float* channel, int channelIndex, int numSamples) noexcept;
+    void blendWithDry (float* left, float* right, int numSamples) noexcept;
     void clearNonFiniteState() noexcept;
     int chunkLimit() const noexcept;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -58,10 +59,13 @@ juce::AudioProcessorParameter* findByHostID (juce::AudioPluginInstance& plugin, 
     return nullptr;
 }
 
-// Hosts learn of a latency change through the plug-in's message-thread notifications.
-void letMessagesRun()
+// Hosts learn of a latency change through the plug-in's message-thread notifications, so the
+// message loop runs until the change arrives (or a generous time has passed on a busy machine).
+void runMessagesUntil (const std::function<bool()>& done)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! done() && juce::Time::getMillisecondCounter() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& format)
@@ -177,7 +181,7 @@ TEST_P (LoadedPlugin, ShowsTheParametersLayoutsLatencyAndProcesses)
         plugin->processBlock (block, midi);
         ASSERT_TRUE (std::isfinite (block.getMagnitude (0, 0, blockSize)));
     }
-    letMessagesRun();
+    runMessagesUntil ([&] { return plugin->getLatencySamples() == 49; });
     EXPECT_EQ (hq->getValue(), 1.0f);
     EXPECT_EQ (plugin->getLatencySamples(), 49) << "HQ reports the oversampler's latency";
 
