@@ -226,6 +226,87 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
     }
 }
 
+// The stage written out sample by sample, exactly as the maximizer is defined.
+void referenceMaximizer (MaximizerStage& m, float* left, float* right, int numSamples)
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float D = m.driveSmoother.next(), P = m.pushSmoother.next(), O = m.outputSmoother.next();
+        float L = left[i], R = right != nullptr ? right[i] : 0.0f;
+        if (D > 0.0f)
+        {
+            float e = m.emphasis[0].processSample (L);
+            L = m.deEmphasis[0].processSample (((D + 1.0f) * e) / (std::fabs (e) * D + 1.0f));
+            if (right != nullptr)
+            {
+                e = m.emphasis[1].processSample (R);
+                R = m.deEmphasis[1].processSample (((D + 1.0f) * e) / (std::fabs (e) * D + 1.0f));
+            }
+        }
+        if (P < 1.0f)
+        {
+            const float ratio = O / P;
+            const float peak = right != nullptr ? std::max (std::fabs (L), std::fabs (R)) : std::fabs (L);
+            m.detectorState = (m.detectorCoeff * peak - m.detectorFeedback * m.detectorState) + m.detectorEpsilon;
+            const float level = std::max (peak, std::sqrt (m.detectorState - m.detectorEpsilon));
+            const float gain = (P < level ? P / level : 1.0f) * ratio;
+            if (level > P)
+                m.grEnvelope.process (std::fabs (P / level));
+            L *= gain;
+            R *= gain;
+        }
+        else
+        {
+            L *= O;
+            R *= O;
+        }
+        left[i] = L;
+        if (right != nullptr)
+            right[i] = R;
+    }
+}
+
+TEST (Maximizer, SteadyPathMatchesTheSampleBySampleDefinitionBitForBit)
+{
+    juce::Random random (11);
+    for (bool stereo : { true, false })
+    {
+        MaximizerStage fast, plain;
+        for (auto* m : { &fast, &plain })
+            m->prepare (48000.0);
+
+        auto l = sine (1 << 15, 90.0, 48000.0, 1.2f), r = sine (1 << 15, 5100.0, 48000.0, 0.7f);
+        auto l2 = l, r2 = r;
+        int pos = 0;
+        while (pos < (int) l.size())
+        {
+            const int n = std::min ((int) l.size() - pos, 1 + random.nextInt (2000));
+            const float drive = random.nextBool() ? 0.0f : 3.0f * random.nextFloat();
+            const float push = random.nextBool() ? 1.0f : std::pow (10.0f, -1.5f * random.nextFloat());
+            const float out = std::pow (10.0f, -1.2f * random.nextFloat());
+            for (auto* m : { &fast, &plain })
+            {
+                m->driveSmoother.target = drive;
+                m->pushSmoother.target = push;
+                m->outputSmoother.target = out;
+            }
+            fast.process (l.data() + pos, stereo ? r.data() + pos : nullptr, n);
+            referenceMaximizer (plain, l2.data() + pos, stereo ? r2.data() + pos : nullptr, n);
+            pos += n;
+        }
+
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_TRUE (sameBits (l[i], l2[i])) << "left sample " << i << (stereo ? " stereo" : " mono");
+            if (stereo)
+            {
+                ASSERT_TRUE (sameBits (r[i], r2[i])) << "right sample " << i;
+            }
+        }
+        EXPECT_EQ (fast.grEnvelope.envelope, plain.grEnvelope.envelope);
+    }
+}
+
 TEST (Maximizer, DriveAndPushOffMultiplyByOutputOnly)
 {
     MaximizerStage m;

@@ -1,6 +1,7 @@
 #include "core/LustroAudioProcessor.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -10,13 +11,19 @@ constexpr int nonFiniteChunk = 32;
 
 bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
+    constexpr uint32_t exponentBits = 0x7f800000u; // all set only for infinities and NaNs
+
     for (int c = 0; c < numChannels; ++c)
     {
         const float* data = buffer.getReadPointer (c);
-        float acc = 0.0f;
+        uint32_t nonFinite = 0;
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            acc += data[i] * 0.0f; // stays 0 unless a sample is infinite or NaN
-        if (acc != 0.0f)
+        {
+            uint32_t bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            nonFinite |= (bits & exponentBits) == exponentBits ? 1u : 0u;
+        }
+        if (nonFinite != 0)
             return false;
     }
     return true;
@@ -292,7 +299,9 @@ void LustroAudioProcessor::blendWithDry (float* left, float* right, int numSampl
         return d;
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    int i = 0;
+    const bool steadyWithoutDelay = ! hqActive;
+    for (; i < numSamples && ! (steadyWithoutDelay && blendSmoother.isSettled()); ++i)
     {
         const float dl = nextDry (dryDelay[0], dryL[i]);
         const float dr = right != nullptr ? nextDry (dryDelay[1], dryR[i]) : 0.0f;
@@ -300,6 +309,27 @@ void LustroAudioProcessor::blendWithDry (float* left, float* right, int numSampl
         left[i] = dl * (1.0f - b) + left[i] * b;
         if (right != nullptr)
             right[i] = dr * (1.0f - b) + right[i] * b;
+    }
+
+    if (i == numSamples)
+        return;
+
+    // Without HQ the dry signal is the undelayed input and a settled blend is a constant, so the
+    // rest of the block mixes in one pass and the rings take the input in one copy.
+    const float b = blendSmoother.y;
+    const float dryAmount = 1.0f - b;
+    const int rest = numSamples - i;
+    auto mix = [rest, i, b, dryAmount] (float* wet, const float* dry) {
+        for (int k = i; k < i + rest; ++k)
+            wet[k] = dry[k] * dryAmount + wet[k] * b;
+    };
+
+    mix (left, dryL);
+    dryDelay[0].writeBlock (dryL + i, rest);
+    if (right != nullptr)
+    {
+        mix (right, dryR);
+        dryDelay[1].writeBlock (dryR + i, rest);
     }
 }
 
@@ -320,12 +350,7 @@ void LustroAudioProcessor::processWet (const juce::dsp::ProcessContextReplacing<
     float* right = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
 
     for (int c = 0; c < numChannels; ++c)
-    {
-        float* data = block.getChannelPointer ((size_t) c);
-        auto& smoother = dryGainSmoother[c];
-        for (int i = 0; i < numSamples; ++i)
-            data[i] *= smoother.next();
-    }
+        dryGainSmoother[c].applyGain (block.getChannelPointer ((size_t) c), numSamples);
 
     exciter.process (left, right, numSamples);
     maximizer.process (left, right, numSamples);

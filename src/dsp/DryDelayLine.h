@@ -42,6 +42,9 @@ public:
         ++writeIndex;
     }
 
+    // The same as writing the samples one by one.
+    void writeBlock (const float* samples, int numSamples) noexcept;
+
 private:
     int32_t wrap (int32_t index) const noexcept
     {

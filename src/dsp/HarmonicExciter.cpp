@@ -5,37 +5,6 @@
 namespace
 {
 constexpr int bandpassBands = 5; // bands 0..4 are bandpass, the top band is a highpass
-
-void loadLane (double* ic1, double* ic2, double* a1, double* a2, double* a3,
-               double* m0, double* m1, double* m2, int lane, const TptFilter& f) noexcept
-{
-    ic1[lane] = f.ic1eq; ic2[lane] = f.ic2eq;
-    a1[lane] = f.a1; a2[lane] = f.a2; a3[lane] = f.a3;
-    m0[lane] = f.m0; m1[lane] = f.m1; m2[lane] = f.m2;
-}
-
-// One step of N independent filters, element for element the arithmetic of
-// TptFilter::processSample, so each lane's result is identical to the scalar recursion.
-template <int N>
-inline void stepLanes (double* __restrict ic1, double* __restrict ic2,
-                       const double* __restrict a1, const double* __restrict a2, const double* __restrict a3,
-                       const double* __restrict m0, const double* __restrict m1, const double* __restrict m2,
-                       const double* __restrict x, float* __restrict y) noexcept
-{
-    for (int k = 0; k < N; ++k)
-    {
-        const double d = x[k] - ic2[k];
-        const double bandRaw = a1[k] * ic1[k] + a2[k] * d;
-        const double lowRaw = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
-        const double newIc1 = 2.0 * bandRaw - ic1[k];
-        const double newIc2 = 2.0 * lowRaw - ic2[k];
-        const double band = TptFilter::flush (bandRaw);
-        const double low = TptFilter::flush (lowRaw);
-        ic1[k] = TptFilter::flush (newIc1);
-        ic2[k] = TptFilter::flush (newIc2);
-        y[k] = static_cast<float> (m0[k] * x[k] + m1[k] * band + m2[k] * low);
-    }
-}
 } // namespace
 
 void HarmonicExciter::prepare (double rate) noexcept
@@ -151,10 +120,8 @@ void HarmonicExciter::gatherLanes (bool stereo) noexcept
         for (int c = 0; c < lanesPerBand; ++c)
         {
             const int lane = j * lanesPerBand + c;
-            auto& bl = bandLanes;
-            auto& dl = dcLanes;
-            loadLane (bl.ic1, bl.ic2, bl.a1, bl.a2, bl.a3, bl.m0, bl.m1, bl.m2, lane, band.bandFilter[c]);
-            loadLane (dl.ic1, dl.ic2, dl.a1, dl.a2, dl.a3, dl.m0, dl.m1, dl.m2, lane, band.dcBlocker[c]);
+            bandLanes.load (lane, band.bandFilter[c]);
+            dcLanes.load (lane, band.dcBlocker[c]);
         }
     }
 }
@@ -170,10 +137,8 @@ void HarmonicExciter::scatterLanes (bool stereo) noexcept
         for (int c = 0; c < lanesPerBand; ++c)
         {
             const int lane = j * lanesPerBand + c;
-            band.bandFilter[c].ic1eq = bandLanes.ic1[lane];
-            band.bandFilter[c].ic2eq = bandLanes.ic2[lane];
-            band.dcBlocker[c].ic1eq = dcLanes.ic1[lane];
-            band.dcBlocker[c].ic2eq = dcLanes.ic2[lane];
+            bandLanes.storeState (lane, band.bandFilter[c]);
+            dcLanes.storeState (lane, band.dcBlocker[c]);
         }
     }
 }
@@ -183,9 +148,6 @@ void HarmonicExciter::runLanes (float* left, float* right, int numSamples) noexc
 {
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr auto laneCount = static_cast<std::size_t> (lanes);
-    auto& bl = bandLanes;
-    auto& dl = dcLanes;
-
     for (int i = 0; i < numSamples; ++i)
     {
         const float xL = left[i];
@@ -196,14 +158,14 @@ void HarmonicExciter::runLanes (float* left, float* right, int numSamples) noexc
             x[k] = (Stereo && (k & 1) != 0) ? xR : xL;
 
         alignas (32) float y[laneCount];
-        stepLanes<lanes> (bl.ic1, bl.ic2, bl.a1, bl.a2, bl.a3, bl.m0, bl.m1, bl.m2, x, y);
+        bandLanes.step<lanes> (x, y);
 
         alignas (32) double shaped[laneCount];
         for (int k = 0; k < lanes; ++k)
             shaped[k] = HarmonicBand::shape (y[k], plan.exponent[k]);
 
         alignas (32) float z[laneCount];
-        stepLanes<lanes> (dl.ic1, dl.ic2, dl.a1, dl.a2, dl.a3, dl.m0, dl.m1, dl.m2, shaped, z);
+        dcLanes.step<lanes> (shaped, z);
 
         float outL = xL, outR = xR;
         for (int b = 0; b < numBands; ++b)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/HarmonicBand.h"
+#include "dsp/TptFilterLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -37,12 +38,6 @@ public:
 private:
     static constexpr int maxLanes = 2 * numBands;
 
-    struct alignas (32) FilterLanes
-    {
-        double ic1[maxLanes], ic2[maxLanes], a1[maxLanes], a2[maxLanes], a3[maxLanes];
-        double m0[maxLanes], m1[maxLanes], m2[maxLanes];
-    };
-
     struct LanePlan
     {
         int numActiveBands = 0;
@@ -66,6 +61,6 @@ private:
     GainRamp bandGainSmoother[numBands];
 
     LanePlan plan;
-    FilterLanes bandLanes {};
-    FilterLanes dcLanes {};
+    TptFilterLanes<static_cast<std::size_t> (maxLanes)> bandLanes;
+    TptFilterLanes<static_cast<std::size_t> (maxLanes)> dcLanes;
 };

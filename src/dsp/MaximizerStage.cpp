@@ -1,7 +1,18 @@
 #include "dsp/MaximizerStage.h"
 
+#include "dsp/TptFilterLanes.h"
+
 #include <algorithm>
 #include <cmath>
+
+namespace
+{
+// Soft saturation with small-signal gain D + 1, tending to +-(D + 1) / D.
+inline float saturate (float e, float D) noexcept
+{
+    return ((D + 1.0f) * e) / (std::fabs (e) * D + 1.0f);
+}
+} // namespace
 
 void MaximizerStage::prepare (double rate) noexcept
 {
@@ -40,12 +51,19 @@ void MaximizerStage::process (float* left, float* right, int numSamples) noexcep
         processSamples<false> (left, nullptr, numSamples);
 }
 
+bool MaximizerStage::smoothersSettled() const noexcept
+{
+    return driveSmoother.isSettled() && pushSmoother.isSettled() && outputSmoother.isSettled();
+}
+
 template <bool Stereo>
 void MaximizerStage::processSamples (float* left, float* right, int numSamples) noexcept
 {
     float meter = gainReductionMeter.load (std::memory_order_relaxed);
+    int i = 0;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Sample by sample while a setting glides; once all three have settled they are constants.
+    for (; i < numSamples && ! smoothersSettled(); ++i)
     {
         const float D = driveSmoother.next();
         const float P = pushSmoother.next();
@@ -55,46 +73,101 @@ void MaximizerStage::processSamples (float* left, float* right, int numSamples) 
 
         if (D > 0.0f)
         {
-            const float eL = emphasis[0].processSample (L);
-            L = deEmphasis[0].processSample (((D + 1.0f) * eL) / (std::fabs (eL) * D + 1.0f));
-
+            L = deEmphasis[0].processSample (saturate (emphasis[0].processSample (L), D));
             if (Stereo)
-            {
-                const float eR = emphasis[1].processSample (R);
-                R = deEmphasis[1].processSample (((D + 1.0f) * eR) / (std::fabs (eR) * D + 1.0f));
-            }
+                R = deEmphasis[1].processSample (saturate (emphasis[1].processSample (R), D));
         }
 
-        if (P < 1.0f)
-        {
-            const float ratio = O / P;
-            const float peak = Stereo ? std::max (std::fabs (L), std::fabs (R)) : std::fabs (L);
-            detectorState = (detectorCoeff * peak - detectorFeedback * detectorState) + detectorEpsilon;
-            const float level = std::max (peak, std::sqrt (detectorState - detectorEpsilon));
-            float gain = P < level ? P / level : 1.0f;
-            gain = gain * ratio;
-
-            if (level > P)
-                meter = grEnvelope.process (std::fabs (P / level));
-            else
-                meter = 1.0f;
-
-            L = L * gain;
-            R = R * gain;
-        }
-        else
-        {
-            meter = 1.0f;
-            L = L * O;
-            R = R * O;
-        }
+        limitSample<Stereo> (L, R, P, O, O / P, meter);
 
         left[i] = L;
         if (Stereo)
             right[i] = R;
     }
 
+    if (i < numSamples)
+        processSteady<Stereo> (left + i, Stereo ? right + i : nullptr, numSamples - i, meter);
+
     gainReductionMeter.store (meter, std::memory_order_relaxed);
+}
+
+template <bool Stereo>
+void MaximizerStage::processSteady (float* left, float* right, int numSamples, float& meter) noexcept
+{
+    constexpr int channels = Stereo ? 2 : 1;
+    const float D = driveSmoother.y;
+    const float P = pushSmoother.y;
+    const float O = outputSmoother.y;
+    const float ratio = O / P;
+
+    if (D > 0.0f)
+    {
+        // Both channels' shelving filters step side by side.
+        TptFilterLanes<2> pre, post;
+        for (int c = 0; c < channels; ++c)
+        {
+            pre.load (c, emphasis[c]);
+            post.load (c, deEmphasis[c]);
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const double x[2] = { left[i], Stereo ? right[i] : 0.0f };
+            float e[2], out[2];
+            pre.step<channels> (x, e);
+            const double s[2] = { saturate (e[0], D), Stereo ? saturate (e[1], D) : 0.0f };
+            post.step<channels> (s, out);
+
+            float L = out[0], R = Stereo ? out[1] : 0.0f;
+            limitSample<Stereo> (L, R, P, O, ratio, meter);
+            left[i] = L;
+            if (Stereo)
+                right[i] = R;
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            pre.storeState (c, emphasis[c]);
+            post.storeState (c, deEmphasis[c]);
+        }
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float L = left[i], R = Stereo ? right[i] : 0.0f;
+        limitSample<Stereo> (L, R, P, O, ratio, meter);
+        left[i] = L;
+        if (Stereo)
+            right[i] = R;
+    }
+}
+
+template <bool Stereo>
+void MaximizerStage::limitSample (float& L, float& R, float P, float O, float ratio, float& meter) noexcept
+{
+    if (P < 1.0f)
+    {
+        const float peak = Stereo ? std::max (std::fabs (L), std::fabs (R)) : std::fabs (L);
+        detectorState = (detectorCoeff * peak - detectorFeedback * detectorState) + detectorEpsilon;
+        const float level = std::max (peak, std::sqrt (detectorState - detectorEpsilon));
+        float gain = P < level ? P / level : 1.0f;
+        gain = gain * ratio;
+
+        if (level > P)
+            meter = grEnvelope.process (std::fabs (P / level));
+        else
+            meter = 1.0f;
+
+        L = L * gain;
+        R = R * gain;
+    }
+    else
+    {
+        meter = 1.0f;
+        L = L * O;
+        R = R * O;
+    }
 }
 
 bool MaximizerStage::clearNonFiniteState() noexcept

@@ -34,8 +34,17 @@ public:
     bool clearNonFiniteState() noexcept;
 
 private:
+    bool smoothersSettled() const noexcept;
+
     template <bool Stereo>
     void processSamples (float* left, float* right, int numSamples) noexcept;
+
+    template <bool Stereo>
+    void processSteady (float* left, float* right, int numSamples, float& meter) noexcept;
+
+    // The limiter for one sample pair; with Push at its top (P of 1) only the output gain applies.
+    template <bool Stereo>
+    void limitSample (float& L, float& R, float P, float O, float ratio, float& meter) noexcept;
 
     std::atomic<float> gainReductionMeter { 1.0f };
 };

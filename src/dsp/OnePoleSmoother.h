@@ -32,4 +32,17 @@ struct OnePoleSmoother
 
     // True once stepping no longer changes the value, so a block can use it as a constant.
     bool isSettled() const noexcept { return a * y + b * target == y; }
+
+    // Multiplies each sample by the value of its step: stepped while gliding, then as the
+    // constant that further steps would give anyway.
+    void applyGain (float* data, int numSamples) noexcept
+    {
+        int i = 0;
+        for (; i < numSamples && ! isSettled(); ++i)
+            data[i] *= next();
+
+        const float g = y;
+        for (; i < numSamples; ++i)
+            data[i] *= g;
+    }
 };
