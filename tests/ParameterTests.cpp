@@ -39,7 +39,7 @@ const ParameterCase parameterCases[] = {
 
 TEST (Parameters, TableOfIdsNamesDefaultsAndTexts)
 {
-    LustroAudioProcessor p;
+    LustroAudioProcessor p (testing_helpers::testDocumentsRoot());
     ASSERT_EQ (p.getParameters().size(), 18);
 
     for (const auto& c : parameterCases)
@@ -64,7 +64,7 @@ TEST (Parameters, TableOfIdsNamesDefaultsAndTexts)
 
 TEST (Parameters, SkewedTextsAndRounding)
 {
-    LustroAudioProcessor p;
+    LustroAudioProcessor p (testing_helpers::testDocumentsRoot());
     struct { int index; float normalised; const char* text; } cases[] = {
         { dryGain, 0.5f, "-10.0 " },   // skew 1.9 spends the upper half near 0 dB
         { dryGain, 0.0f, "-60.0 " },
@@ -88,7 +88,7 @@ TEST (Parameters, SkewedTextsAndRounding)
 
 TEST (Parameters, ValuesReachTheSignalPathConverted)
 {
-    LustroAudioProcessor p;
+    LustroAudioProcessor p (testing_helpers::testDocumentsRoot());
     const auto& h = p.getDspHandOver();
     using testing_helpers::setParameter;
 
@@ -120,7 +120,7 @@ TEST (Parameters, ValuesReachTheSignalPathConverted)
 
 TEST (Parameters, NonFiniteHostValueIsIgnored)
 {
-    LustroAudioProcessor p;
+    LustroAudioProcessor p (testing_helpers::testDocumentsRoot());
     testing_helpers::setParameter (p, blend, 0.25f);
     testing_helpers::setParameter (p, blend, std::nanf (""));
     EXPECT_EQ (p.parameter (blend).getValue(), 0.25f);

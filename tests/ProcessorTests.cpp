@@ -28,7 +28,7 @@ void expectBuffersEqual (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 
 TEST (Processor, DeclaresItselfToHosts)
 {
-    LustroAudioProcessor p;
+    LustroAudioProcessor p (testing_helpers::testDocumentsRoot());
     EXPECT_EQ (p.getName(), "Lustrine");
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getProgramName (0), "Default") << "VST3 hosts and validators need a named program";
@@ -56,7 +56,7 @@ TEST (Processor, LayoutNegotiation)
         { S::createLCR(), S::stereo(), false },
     };
 
-    LustroAudioProcessor p;
+    LustroAudioProcessor p (testing_helpers::testDocumentsRoot());
     for (const auto& c : cases)
         EXPECT_EQ (p.checkBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
@@ -163,12 +163,12 @@ TEST (Processor, HQSwitchReportsLatencyInTheSameBlockAndKeepsSettings)
 
 TEST (Processor, FirstPrepareWithRestoredHQRunsAtTwiceTheRate)
 {
-    LustroAudioProcessor source;
+    LustroAudioProcessor source (testing_helpers::testDocumentsRoot());
     setParameter (source, hq, 1.0f);
     juce::MemoryBlock state;
     source.getStateInformation (state);
 
-    LustroAudioProcessor p;
+    LustroAudioProcessor p (testing_helpers::testDocumentsRoot());
     p.setStateInformation (state.getData(), (int) state.getSize());
     p.prepareToPlay (rate, blockSize);
 
@@ -206,7 +206,7 @@ TEST (Processor, MonoEqualsTheLeftOfStereoWithSilentRight)
 
 TEST (Processor, MonoToStereoSoundsTheSameOnBothSides)
 {
-    auto p = std::make_unique<LustroAudioProcessor>();
+    auto p = std::make_unique<LustroAudioProcessor> (testing_helpers::testDocumentsRoot());
     ASSERT_TRUE (p->setBusesLayout (layoutOf (juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
     p->prepareToPlay (rate, blockSize);
     setLoudSettings (*p);

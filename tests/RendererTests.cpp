@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace testing_helpers;
 
 namespace
@@ -65,6 +67,8 @@ protected:
         folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("lustrine-render-test", "", false);
         folder.createDirectory();
+        // The renderer's settings and presets come from the scratch folder, never the user's own.
+        ::setenv ("LUSTRINE_DOCUMENTS_ROOT", folder.getChildFile ("documents").getFullPathName().toRawUTF8(), 1);
         writeWav (folder.getChildFile ("in.wav"), makeSignal (2, 4800, 48000.0), 48000.0);
         folder.getChildFile ("text.wav").replaceWithText ("this is not audio");
         folder.getChildFile ("other.tsp").replaceWithText ("<?xml version=\"1.0\"?><Other_Preset Drive=\"1\"/>");

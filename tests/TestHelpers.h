@@ -7,6 +7,22 @@
 
 namespace testing_helpers
 {
+// A documents folder of this test process's own, so that no test reads or writes the settings and
+// presets of the machine's user. It is deleted when the process ends.
+inline juce::File testDocumentsRoot()
+{
+    struct ScratchFolder
+    {
+        juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("lustrine-tests-" + juce::String (juce::Random().nextInt64()), "", false);
+        ScratchFolder() { folder.createDirectory(); }
+        ~ScratchFolder() { folder.deleteRecursively(); }
+    };
+
+    static ScratchFolder scratch;
+    return scratch.folder;
+}
+
 inline void setParameter (LustroAudioProcessor& p, int index, float normalised)
 {
     p.parameter (index).setValueNotifyingHost (normalised);
@@ -20,7 +36,7 @@ inline void setReal (LustroAudioProcessor& p, int index, float value)
 
 inline std::unique_ptr<LustroAudioProcessor> makePrepared (double rate, int blockSize, bool stereo = true)
 {
-    auto p = std::make_unique<LustroAudioProcessor>();
+    auto p = std::make_unique<LustroAudioProcessor> (testDocumentsRoot());
     const auto set = stereo ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::mono();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);

@@ -1,6 +1,11 @@
 #include "core/LustroAudioProcessor.h"
 
+#include "shared/QX_SafeFileWriter.h"
+#include "shared/QX_SafeXmlReader.h"
+
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <cstring>
 
 namespace
@@ -29,6 +34,9 @@ bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
     return true;
 }
 
+constexpr const char* stateTag = "Lustro_Preset";
+constexpr const char* initialisationPresetName = "00 - INIT";
+
 juce::String attributeNameFor (const juce::AudioProcessorParameter& p)
 {
     return p.getName (1024).removeCharacters (" ");
@@ -40,12 +48,45 @@ int versionComponent (int part)
     parts.addTokens (LustroAudioProcessor::pluginVersionString, ".", "");
     return part < parts.size() ? parts[part].getIntValue() : 0;
 }
+
+// A number attribute as the state code sees it: text that is no number reads as 0, while a value
+// that is not finite as a float counts as missing, so that no NaN or infinity ever reaches a
+// parameter or the host.
+std::optional<float> readNumber (const juce::XmlElement& element, const juce::String& key)
+{
+    if (! element.hasAttribute (key))
+        return std::nullopt;
+
+    const double v = element.getStringAttribute (key).getDoubleValue();
+    if (! std::isfinite (v) || std::abs (v) > (double) std::numeric_limits<float>::max())
+        return std::nullopt;
+
+    return (float) v;
+}
+
+// A host block whose text is not valid UTF-8 (JUCE's decoder would read past the block's end) or
+// is not safe to parse is no state of ours and is ignored.
+bool hostBlockTextIsValid (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8)
+        return false;
+
+    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (length <= 0)
+        return false;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int textBytes = juce::jmin (sizeInBytes - 8, length);
+    return juce::CharPointer_UTF8::isValidString (text, textBytes)
+        && tessaril::QX_SafeXmlReader::isSafeToParse (juce::String::fromUTF8 (text, textBytes));
+}
 } // namespace
 
-LustroAudioProcessor::LustroAudioProcessor()
+LustroAudioProcessor::LustroAudioProcessor (const juce::File& documentsRoot)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      settings (documentsRoot),
       creationTime (juce::Time::getMillisecondCounter())
 {
     currentWidth = 980;
@@ -73,10 +114,33 @@ LustroAudioProcessor::LustroAudioProcessor()
     for (auto* p : parameterPointers)
         p->setValueNotifyingHost (p->getDefaultValue());
 
+    settings.loadSettings();
+    loadInitialisationPreset();
+    presetIndex = 0.0f;
+
+    // The newsfeed thread and its controller timer start here while newsfeedEnabled is set; they
+    // come with the newsfeed service, which does not exist yet.
+    newsfeedEnabled = ! settings.newsfeedDisabled;
+
     applyPendingDspValues();
 }
 
 LustroAudioProcessor::~LustroAudioProcessor() = default;
+
+// The first "00 - INIT" preset in a direct subfolder of the presets folder; presets lying at the
+// top level of the folder do not count.
+void LustroAudioProcessor::loadInitialisationPreset()
+{
+    const juce::File presets (settings.presetsPath);
+
+    for (const auto& folder : presets.findChildFiles (juce::File::findDirectories, false, "*"))
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.tsp"))
+            if (file.getFileNameWithoutExtension() == initialisationPresetName)
+            {
+                loadPresetFile (file.getFullPathName());
+                return;
+            }
+}
 
 //==============================================================================
 bool LustroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -376,7 +440,7 @@ void LustroAudioProcessor::clearNonFiniteState() noexcept
 //==============================================================================
 void LustroAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement root ("Lustro_Preset");
+    juce::XmlElement root (stateTag);
     fillStateXml (root);
     destData.reset();
     copyXmlToBinary (root, destData);
@@ -387,7 +451,7 @@ void LustroAudioProcessor::setStateInformation (const void* data, int sizeInByte
     lastSetStateTime = juce::Time::getMillisecondCounter();
     hasSetState = true;
 
-    if (data == nullptr || sizeInBytes <= 0)
+    if (data == nullptr || ! hostBlockTextIsValid (data, sizeInBytes))
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
@@ -417,19 +481,14 @@ void LustroAudioProcessor::applyStateXml (const juce::XmlElement& element)
 {
     stateLoadedBeforeFirstPrepare = firstPrepare;
 
-    if (! element.hasTagName ("Lustro_Preset"))
+    // Tag names are compared exactly; JUCE's hasTagName would ignore case.
+    if (element.getTagName() != stateTag)
         return;
 
     presetName = element.getStringAttribute ("presetName");
 
-    // A number that is not finite counts as a missing value.
-    auto readNumber = [&element] (const juce::String& key, double fallback) {
-        if (! element.hasAttribute (key))
-            return fallback;
-        const double v = element.getStringAttribute (key).getDoubleValue();
-        return std::isfinite (v) ? v : fallback;
-    };
-
+    // Only a document handed over by the host moments ago carries the editor size and HQ; a
+    // preset loaded later leaves both alone.
     const bool hostRestore = ! writingPresetFile && hasSetState
                              && juce::Time::getMillisecondCounter() - lastSetStateTime <= 199u;
 
@@ -439,38 +498,51 @@ void LustroAudioProcessor::applyStateXml (const juce::XmlElement& element)
         const int height = element.getIntAttribute ("CurrentHeight");
         if (width > 0) currentWidth = width;
         if (height > 0) currentHeight = height;
-        parameter (ParameterTable::hq).setValue ((float) readNumber ("isHQ", 0.0));
+        parameter (ParameterTable::hq).setValue (readNumber (element, "isHQ").value_or (0.0f));
     }
 
     for (int i = 0; i < numParameters; ++i)
     {
         auto& p = parameter (i);
-        const double value = readNumber (attributeNameFor (p), p.getDefaultValue());
+        const float value = readNumber (element, attributeNameFor (p)).value_or (p.getDefaultValue());
 
         if (lockedParameters[(size_t) p.getParameterIndex()] || p.getName (1024) == "HQ")
             continue;
 
-        p.setValueNotifyingHost ((float) value);
+        p.setValueNotifyingHost (value);
     }
+}
+
+std::unique_ptr<juce::XmlElement> LustroAudioProcessor::readPresetFile (const juce::File& file)
+{
+    auto xml = tessaril::QX_SafeXmlReader::parseFile (file);
+    if (xml == nullptr || xml->getTagName() != stateTag)
+        return {};
+
+    return xml;
 }
 
 void LustroAudioProcessor::loadPresetFile (const juce::String& fullPath)
 {
+    // A relative path would be resolved against the host's working folder.
     if (! juce::File::isAbsolutePath (fullPath))
         return;
 
-    const juce::File file (fullPath);
-    constexpr juce::int64 largestPresetFile = 1 << 20;
-    if (! file.existsAsFile() || file.getSize() > largestPresetFile)
-        return;
+    if (auto xml = readPresetFile (juce::File (fullPath)))
+        applyStateXml (*xml);
+}
 
-    if (auto xml = juce::XmlDocument::parse (file))
-        if (xml->hasTagName ("Lustro_Preset"))
-            applyStateXml (*xml);
+bool LustroAudioProcessor::savePresetFile (const juce::File& file)
+{
+    juce::XmlElement root (stateTag);
+    writingPresetFile = true;
+    fillStateXml (root);
+    writingPresetFile = false;
+    return tessaril::QX_SafeFileWriter::writeXml (root, file);
 }
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new LustroAudioProcessor();
+    return new LustroAudioProcessor (tessaril::QX_PluginSettings::platformRootFolder());
 }

@@ -8,6 +8,7 @@
 #include "dsp/MaximizerStage.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/StereoMeter.h"
+#include "shared/QX_PluginSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -21,7 +22,9 @@ public:
     static constexpr const char* pluginVersionString = "1.3";
     static constexpr int numParameters = ParameterTable::numParameters;
 
-    LustroAudioProcessor();
+    // documentsRoot is the base of the maker's folder tree (settings, presets): the plug-in entry
+    // point passes the platform's folder, tests and tools a folder of their own.
+    explicit LustroAudioProcessor (const juce::File& documentsRoot);
     ~LustroAudioProcessor() override;
 
     const juce::String getName() const override { return "Lustrine"; }
@@ -60,6 +63,14 @@ public:
     void applyStateXml (const juce::XmlElement& element);
     void loadPresetFile (const juce::String& fullPath);
 
+    // Writes the current state as a preset file (without the host-only attributes), replacing the
+    // file only once the new one is complete. Returns false, and leaves any old file, on failure.
+    bool savePresetFile (const juce::File& file);
+
+    // The document of a preset file, or nothing for a file that is missing, too large, does not
+    // parse or holds something else; loadPresetFile applies exactly what this returns.
+    static std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file);
+
     QX_NewFloatParameter& parameter (int index) const noexcept { return *parameterPointers[(size_t) index]; }
 
     // Values published for the editor's meters.
@@ -77,6 +88,7 @@ public:
     const DspHandOver& getDspHandOver() const noexcept { return dspHandOver; }
     double getProcessingRate() const noexcept { return processingRate; }
 
+    tessaril::QX_PluginSettings settings;
     float presetIndex = 0.0f;
     juce::String presetName;
     int32_t currentWidth = 980;
@@ -84,6 +96,7 @@ public:
     std::array<bool, 100> lockedParameters {};
     bool writingPresetFile = false;
     const juce::uint32 creationTime;
+    bool newsfeedEnabled = true;
 
 private:
     void prepareDsp (double rate);
@@ -95,6 +108,7 @@ private:
     void blendWithDry (float* left, float* right, int numSamples) noexcept;
     void clearNonFiniteState() noexcept;
     int chunkLimit() const noexcept;
+    void loadInitialisationPreset();
 
     bool firstPrepare = true;
     bool stateLoadedBeforeFirstPrepare = false;
@@ -111,6 +125,7 @@ private:
     double processingRate = 44100.0;
     int preparedBlockSize = 0;
 
+    // "Never" until the first setStateInformation: no apply counts as a host restore before it.
     juce::uint32 lastSetStateTime = 0;
     bool hasSetState = false;
 

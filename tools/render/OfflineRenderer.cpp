@@ -82,12 +82,17 @@ std::optional<juce::String> OfflineRenderer::applyPreset (LustroAudioProcessor& 
     if (! preset.existsAsFile())
         return "preset file not found: " + preset.getFullPathName();
 
-    const auto xml = juce::XmlDocument::parse (preset);
-    if (xml == nullptr || ! xml->hasTagName ("Lustro_Preset"))
+    if (LustroAudioProcessor::readPresetFile (preset) == nullptr)
         return "not a Lustrine preset: " + preset.getFullPathName();
 
     processor.loadPresetFile (preset.getFullPathName());
     return std::nullopt;
+}
+
+juce::File OfflineRenderer::documentsRoot()
+{
+    const auto path = juce::SystemStats::getEnvironmentVariable ("LUSTRINE_DOCUMENTS_ROOT", {});
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : tessaril::QX_PluginSettings::platformRootFolder();
 }
 
 juce::String OfflineRenderer::describeParameters (const LustroAudioProcessor& processor)
@@ -176,7 +181,7 @@ std::optional<juce::String> OfflineRenderer::render (const RenderOptions& option
                    ? outputFormat->getFormatName() + " cannot store " + juce::String (outputBits) + "-bit samples"
                    : "32-bit float output needs a .wav file; use --keep-format for AIFF or FLAC";
 
-    LustroAudioProcessor processor;
+    LustroAudioProcessor processor (documentsRoot());
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);

@@ -23,7 +23,7 @@ int main (int argc, char* argv[])
 
     if (options.listParameters)
     {
-        LustroAudioProcessor processor;
+        LustroAudioProcessor processor (OfflineRenderer::documentsRoot());
         std::printf ("%s", OfflineRenderer::describeParameters (processor).toRawUTF8());
         return 0;
     }

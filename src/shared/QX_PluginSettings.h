@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace tessaril
+{
+// One named number of the settings file's free list; nothing in this product adds any, but the
+// list is read and written back unchanged.
+struct CustomSetting
+{
+    juce::String name;
+    double value = 0.0;
+    int32_t index = 0; // position in the file's CUSTOM_SETTINGS element
+};
+
+// The per-product settings file and the maker's folder tree (settings, presets, samples, impulse
+// responses, MIDI maps) under one root folder. All paths are full paths ending in "/".
+class QX_PluginSettings
+{
+public:
+    // rootFolderToUse is the base of the tree; the plug-in passes platformRootFolder(), tests a
+    // scratch folder.
+    explicit QX_PluginSettings (const juce::File& rootFolderToUse);
+
+    // The shared documents folder of all users where this user may create the maker's folder in
+    // it, otherwise the user's own documents folder. On Linux the shared folder is "/opt", which
+    // ordinary users cannot write, so settings and presets would silently never be saved there.
+    static juce::File platformRootFolder();
+
+    // Builds the folder tree, creates the settings and MIDI-map folders, then reads the settings
+    // file, upgrading or replacing it when it is old; a missing file is written with defaults.
+    void loadSettings();
+
+    // Writes the file into the current settings folder; a failed write leaves the old file intact
+    // and is not reported.
+    void saveSettings() const;
+
+    static const juce::String productName;
+    static const juce::String makerFolderName;
+    static juce::String rootTag();
+    static juce::String olderRootTag();
+
+    juce::String rootFolder;
+    juce::String defaultSettingsPath, settingsPath;
+    juce::String defaultPresetsPath, presetsPath;
+    juce::String defaultSamplesPath, samplesPath;
+    juce::String defaultIrFilesPath, irFilesPath;
+    juce::String defaultMidiMapsPath, midiMapsPath;
+    juce::String presetsRootPath;
+
+    const int32_t currentSettingsVersion = 3;
+    int32_t fileSettingsVersion = 0;
+    int32_t savedWidth = 960;
+    int32_t savedHeight = 540;
+    const juce::String settingsFileName;
+    bool presetsDirty = false;
+    bool newsfeedDisabled = false;
+    bool guiSizeSaved = false;
+    bool usingLegacyParameters = false;
+    std::vector<CustomSetting> customSettings;
+
+private:
+    enum class FileOutcome
+    {
+        done, olderFormatRemoved
+    };
+
+    void buildFolderTree();
+    void createFolders() const;
+    FileOutcome readSettingsFile (const juce::File& file);
+    void readAttributes (const juce::XmlElement& root);
+    void readCustomSettings (const juce::XmlElement& root);
+    juce::String readPath (const juce::XmlElement& root, const char* attribute, const juce::String& fallback) const;
+
+    const juce::File rootLocation;
+};
+} // namespace tessaril
