@@ -1,3 +1,5 @@
+#include "PluginLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -70,31 +72,10 @@ void runMessagesUntil (const std::function<bool()>& done)
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& format)
 {
-    juce::AudioPluginFormatManager manager;
-    manager.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> found;
-
-    for (auto* f : manager.getFormats())
-    {
-        if (f->getName() != format)
-            continue;
-
-        if (format == "VST3")
-        {
-            f->findAllTypesForFile (found, juce::File (LUSTRINE_VST3_BUNDLE).getFullPathName());
-        }
-        else
-        {
-            f->searchPathsForPlugins (juce::FileSearchPath (juce::File (LUSTRINE_LV2_BUNDLE_DIR).getFullPathName()), true, false);
-            f->findAllTypesForFile (found, LUSTRINE_LV2_URI);
-        }
-    }
-
-    if (found.isEmpty())
-        return nullptr;
-
     juce::String error;
-    auto instance = manager.createPluginInstance (*found[0], rate, blockSize, error);
+    auto instance = format == "VST3"
+        ? PluginLoader::load (format, juce::File (LUSTRINE_VST3_BUNDLE).getFullPathName(), {}, rate, blockSize, error)
+        : PluginLoader::load (format, LUSTRINE_LV2_URI, juce::File (LUSTRINE_LV2_BUNDLE_DIR).getFullPathName(), rate, blockSize, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }
