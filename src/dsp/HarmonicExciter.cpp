@@ -147,20 +147,20 @@ template <int Bands, bool Stereo>
 void HarmonicExciter::runLanes (float* left, float* right, int numSamples) noexcept
 {
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
-    constexpr auto laneCount = static_cast<std::size_t> (lanes);
+    constexpr auto laneCount = static_cast<std::size_t> ((lanes + 1) & ~1); // whole pairs
     for (int i = 0; i < numSamples; ++i)
     {
         const float xL = left[i];
         const float xR = Stereo ? right[i] : 0.0f;
 
-        alignas (32) double x[laneCount];
+        alignas (32) double x[laneCount] {};
         for (int k = 0; k < lanes; ++k)
             x[k] = (Stereo && (k & 1) != 0) ? xR : xL;
 
         alignas (32) float y[laneCount];
         bandLanes.step<lanes> (x, y);
 
-        alignas (32) double shaped[laneCount];
+        alignas (32) double shaped[laneCount] {};
         for (int k = 0; k < lanes; ++k)
             shaped[k] = HarmonicBand::shape (y[k], plan.exponent[k]);
 

@@ -3,10 +3,12 @@
 #include "dsp/TptFilter.h"
 
 #include <cstddef>
+#include <cstring>
 
 // Several independent TptFilters laid out side by side, so one sample of all of them runs as
 // vector arithmetic. Each lane performs exactly the operations of TptFilter::processSample, in
-// the same order and precision, so its results are bit for bit those of the scalar filter.
+// the same order and precision (element-wise vector arithmetic rounds each element exactly as the
+// scalar operation would), so its results are bit for bit those of the scalar filter.
 template <std::size_t Capacity>
 struct alignas (32) TptFilterLanes
 {
@@ -28,25 +30,46 @@ struct alignas (32) TptFilterLanes
         f.ic2eq = ic2[lane];
     }
 
+    // Steps lanes 0..N-1 (rounded up to a whole pair: x and y need room for it), two at a time.
     template <int N>
     void step (const double* __restrict x, float* __restrict y) noexcept
     {
         static_assert (N <= static_cast<int> (Capacity));
-        double* __restrict s1 = ic1;
-        double* __restrict s2 = ic2;
+        constexpr int pairs = (N + 1) / 2;
+        static_assert (2 * pairs <= static_cast<int> (Capacity));
+        const Pair c = { TptFilter::flushConstant, TptFilter::flushConstant };
 
-        for (int k = 0; k < N; ++k)
+        for (int p = 0; p < pairs; ++p)
         {
-            const double d = x[k] - s2[k];
-            const double bandRaw = a1[k] * s1[k] + a2[k] * d;
-            const double lowRaw = s2[k] + a2[k] * s1[k] + a3[k] * d;
-            const double newIc1 = 2.0 * bandRaw - s1[k];
-            const double newIc2 = 2.0 * lowRaw - s2[k];
-            const double band = TptFilter::flush (bandRaw);
-            const double low = TptFilter::flush (lowRaw);
-            s1[k] = TptFilter::flush (newIc1);
-            s2[k] = TptFilter::flush (newIc2);
-            y[k] = static_cast<float> (m0[k] * x[k] + m1[k] * band + m2[k] * low);
+            const int k = 2 * p;
+            const Pair in = loadPair (x + k), s1 = loadPair (ic1 + k), s2 = loadPair (ic2 + k);
+            const Pair g1 = loadPair (a1 + k), g2 = loadPair (a2 + k), g3 = loadPair (a3 + k);
+
+            const Pair d = in - s2;
+            const Pair bandRaw = g1 * s1 + g2 * d;
+            const Pair lowRaw = s2 + g2 * s1 + g3 * d;
+            const Pair newIc1 = 2.0 * bandRaw - s1;
+            const Pair newIc2 = 2.0 * lowRaw - s2;
+            const Pair band = (bandRaw + c) + (-c);
+            const Pair low = (lowRaw + c) + (-c);
+            storePair (ic1 + k, (newIc1 + c) + (-c));
+            storePair (ic2 + k, (newIc2 + c) + (-c));
+
+            const Pair out = loadPair (m0 + k) * in + loadPair (m1 + k) * band + loadPair (m2 + k) * low;
+            y[k] = static_cast<float> (out[0]);
+            y[k + 1] = static_cast<float> (out[1]);
         }
     }
+
+private:
+    typedef double Pair __attribute__ ((vector_size (16)));
+
+    static Pair loadPair (const double* p) noexcept
+    {
+        Pair v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+
+    static void storePair (double* p, Pair v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 };
