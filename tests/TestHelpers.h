@@ -23,6 +23,14 @@ inline juce::File testDocumentsRoot()
     return scratch.folder;
 }
 
+// A new, empty folder inside the test documents folder, for tests that need a tree of their own.
+inline juce::File makeScratchFolder()
+{
+    auto folder = testDocumentsRoot().getNonexistentChildFile ("case", "", false);
+    folder.createDirectory();
+    return folder;
+}
+
 inline void setParameter (LustroAudioProcessor& p, int index, float normalised)
 {
     p.parameter (index).setValueNotifyingHost (normalised);

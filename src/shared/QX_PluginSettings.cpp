@@ -3,6 +3,8 @@
 #include "shared/QX_SafeFileWriter.h"
 #include "shared/QX_SafeXmlReader.h"
 
+#include <charconv>
+
 namespace tessaril
 {
 namespace
@@ -18,6 +20,15 @@ constexpr uint32_t pluginCode = fourCharCode ("TsLr");
 static_assert (pluginCode == 1416842354u, "the root tag depends on this number");
 
 const char* const customSettingsTag = "CUSTOM_SETTINGS";
+
+// The shortest text that reads back as exactly the same number: "1.5", "2", and all seventeen
+// digits where a value needs them (JUCE's own conversions keep six or sixteen).
+juce::String exactNumberText (double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
 
 juce::String folderPath (const juce::String& root, const juce::String& branch, const juce::String& leaf = {})
 {
@@ -189,9 +200,8 @@ void QX_PluginSettings::saveSettings() const
     if (! customSettings.empty())
     {
         auto* list = root.createNewChildElement (customSettingsTag);
-        // The shortest text that reads back as the same number, so values survive unchanged.
         for (const auto& entry : customSettings)
-            list->setAttribute (entry.name, entry.value);
+            list->setAttribute (entry.name, exactNumberText (entry.value));
     }
 
     QX_SafeFileWriter::writeXml (root, juce::File (settingsPath + settingsFileName));
