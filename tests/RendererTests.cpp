@@ -137,3 +137,32 @@ TEST_F (Renderer, OutputMatchesTheProcessorRunDirectlyAndLinesUpWithTheInput)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (rendered.getSample (c, i), direct.getSample (c, i + latency)) << "channel " << c << " sample " << i;
 }
+
+TEST_F (Renderer, PresetFileIsAppliedLikeAPresetLoad)
+{
+    const auto preset = folder.getChildFile ("Warm.tsp");
+    {
+        LustroAudioProcessor source (folder.getChildFile ("documents"));
+        setReal (source, ParameterTable::drive, 35.0f);
+        setReal (source, ParameterTable::hiGain, 9.0f);
+        setReal (source, ParameterTable::blend, 80.0f);
+        ASSERT_TRUE (source.savePresetFile (preset));
+    }
+
+    const auto result = runRenderer ({ "in.wav", "-o", "out.wav", "--preset", "Warm.tsp" }, folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (folder.getChildFile ("documents/Tessaril/Settings/Lustrine.tss").existsAsFile())
+        << "the renderer keeps its settings where LUSTRINE_DOCUMENTS_ROOT says";
+
+    auto direct = readWav (folder.getChildFile ("in.wav"));
+    auto p = makePrepared (48000.0, 512);
+    p->loadPresetFile (preset.getFullPathName());
+    EXPECT_EQ (p->parameter (ParameterTable::drive).getValue(), p->parameter (ParameterTable::drive).getRange().convertTo0to1 (35.0f));
+    processInBlocks (*p, direct, 512);
+
+    const auto rendered = readWav (folder.getChildFile ("out.wav"));
+    ASSERT_EQ (rendered.getNumSamples(), direct.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < direct.getNumSamples(); ++i)
+            ASSERT_EQ (rendered.getSample (c, i), direct.getSample (c, i)) << "channel " << c << " sample " << i;
+}
