@@ -151,13 +151,19 @@ void MaximizerStage::limitSample (float& L, float& R, float P, float O, float ra
         const float peak = Stereo ? std::max (std::fabs (L), std::fabs (R)) : std::fabs (L);
         detectorState = (detectorCoeff * peak - detectorFeedback * detectorState) + detectorEpsilon;
         const float level = std::max (peak, std::sqrt (detectorState - detectorEpsilon));
-        float gain = P < level ? P / level : 1.0f;
-        gain = gain * ratio;
+        float gain = ratio;
 
+        // Above the threshold the gain brings the level down to P; the meter follows that factor.
         if (level > P)
-            meter = grEnvelope.process (std::fabs (P / level));
+        {
+            const float reduction = P / level;
+            gain = reduction * ratio;
+            meter = grEnvelope.process (std::fabs (reduction));
+        }
         else
+        {
             meter = 1.0f;
+        }
 
         L = L * gain;
         R = R * gain;
