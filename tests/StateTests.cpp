@@ -14,6 +14,17 @@ juce::MemoryBlock blockFor (const juce::XmlElement& element)
     return block;
 }
 
+// A well-framed host block around any text.
+juce::MemoryBlock blockForText (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
 void restore (LustroAudioProcessor& p, const juce::MemoryBlock& block)
 {
     p.setStateInformation (block.getData(), (int) block.getSize());
@@ -338,6 +349,8 @@ TEST (State, UnreadableHostBlocksChangeNothing)
         { "unfinished UTF-8 at the end", [&] { auto b = truncated (good.getSize() - 1); static_cast<char*> (b.getData())[b.getSize() - 1] = (char) 0xe2; return b; }() },
         { "XML that does not parse", withTextByte (1, '!') },
         { "another root", blockFor (juce::XmlElement ("Other_Preset")) },
+        { "deeply nested", blockForText ("<Lustro_Preset Drive=\"1\">" + juce::String::repeatedString ("<a>", 200000)) },
+        { "self-referencing entity", blockForText ("<!DOCTYPE Lustro_Preset [<!ENTITY a \"x&a;\">]><Lustro_Preset Drive=\"1\" presetName=\"&a;\"/>") },
     };
 
     for (const auto& c : cases)
@@ -348,6 +361,11 @@ TEST (State, UnreadableHostBlocksChangeNothing)
         restore (p, c.block);
         EXPECT_EQ (p.parameter (drive).getValue(), 0.2f);
     }
+
+    // The same framing with a plain document is read, so the cases above fail for their own reason.
+    LustroAudioProcessor plain (makeScratchFolder());
+    restore (plain, blockForText ("<Lustro_Preset Drive=\"1\"/>"));
+    EXPECT_EQ (plain.parameter (drive).getValue(), 1.0f);
 
     // A length word larger than the block: the block's own end limits the text.
     LustroAudioProcessor p (makeScratchFolder());
