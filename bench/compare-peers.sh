@@ -24,8 +24,9 @@ cmake --build build -j2 --target lustrine-peerbench Lustrine_LV2
 lustrine="https://www.tessaril.com/plugins/lustrine"
 loud="LGAIN=0.70710677;LMGAIN=0.70710677;MGAIN=0.70710677;HMGAIN=0.70710677;PGAIN=0.70710677;HGAIN=0.70710677;DRIVE=0.5;PUSH=0.5"
 
-# A private home keeps plug-ins installed in the user's own folders out of the search.
-HOME=$(mktemp -d) build/bench/lustrine-peerbench --seconds 60 --block 256 \
+# A private home and documents folder keep the user's own plug-ins and settings out of the run.
+scratch=$(mktemp -d)
+HOME="$scratch" LUSTRINE_DOCUMENTS_ROOT="$scratch/documents" build/bench/lustrine-peerbench --seconds 60 --block 256 \
     --lv2-path "$root/build/Lustrine_artefacts/Release/LV2" \
     "Lustrine=LV2:$lustrine;$loud" \
     "Lustrine HQ=LV2:$lustrine;$loud;HQ=1" \

@@ -49,8 +49,14 @@ QX_PluginSettings::QX_PluginSettings (const juce::File& rootFolderToUse)
 {
 }
 
+const char* const QX_PluginSettings::documentsRootVariable = "LUSTRINE_DOCUMENTS_ROOT";
+
 juce::File QX_PluginSettings::platformRootFolder()
 {
+    const auto chosen = juce::SystemStats::getEnvironmentVariable (documentsRootVariable, {});
+    if (juce::File::isAbsolutePath (chosen))
+        return juce::File (chosen);
+
     const auto shared = juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory);
 
    #if JUCE_MAC

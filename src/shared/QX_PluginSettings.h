@@ -28,7 +28,10 @@ public:
     // The shared documents folder of all users where this user may create the maker's folder in
     // it, otherwise the user's own documents folder. On Linux the shared folder is "/opt", which
     // ordinary users cannot write, so settings and presets would silently never be saved there.
+    // An absolute folder in the environment variable named by documentsRootVariable takes the
+    // place of both, so that a test run or a sandboxed host keeps the tree where it wants it.
     static juce::File platformRootFolder();
+    static const char* const documentsRootVariable;
 
     // Builds the folder tree, creates the settings and MIDI-map folders, then reads the settings
     // file, upgrading or replacing it when it is old; a missing file is written with defaults.

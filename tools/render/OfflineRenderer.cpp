@@ -89,12 +89,6 @@ std::optional<juce::String> OfflineRenderer::applyPreset (LustroAudioProcessor& 
     return std::nullopt;
 }
 
-juce::File OfflineRenderer::documentsRoot()
-{
-    const auto path = juce::SystemStats::getEnvironmentVariable ("LUSTRINE_DOCUMENTS_ROOT", {});
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : tessaril::QX_PluginSettings::platformRootFolder();
-}
-
 juce::String OfflineRenderer::describeParameters (const LustroAudioProcessor& processor)
 {
     juce::String text;
@@ -181,7 +175,7 @@ std::optional<juce::String> OfflineRenderer::render (const RenderOptions& option
                    ? outputFormat->getFormatName() + " cannot store " + juce::String (outputBits) + "-bit samples"
                    : "32-bit float output needs a .wav file; use --keep-format for AIFF or FLAC";
 
-    LustroAudioProcessor processor (documentsRoot());
+    LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder());
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);

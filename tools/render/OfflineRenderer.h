@@ -22,10 +22,6 @@ public:
     // Loads a preset file, or says why it cannot.
     static std::optional<juce::String> applyPreset (LustroAudioProcessor& processor, const juce::File& preset);
 
-    // Where the processor finds its settings and presets, like in any host: the platform's folder,
-    // or the folder named by the environment variable LUSTRINE_DOCUMENTS_ROOT (used by the tests).
-    static juce::File documentsRoot();
-
     static juce::String describeParameters (const LustroAudioProcessor& processor);
 
     // Renders as the options say; returns an error message on failure. Nothing is left at the

@@ -23,7 +23,7 @@ int main (int argc, char* argv[])
 
     if (options.listParameters)
     {
-        LustroAudioProcessor processor (OfflineRenderer::documentsRoot());
+        LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder());
         std::printf ("%s", OfflineRenderer::describeParameters (processor).toRawUTF8());
         return 0;
     }
