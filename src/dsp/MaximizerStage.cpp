@@ -144,7 +144,7 @@ void MaximizerStage::processSteady (float* left, float* right, int numSamples, f
 }
 
 template <bool Stereo>
-void MaximizerStage::limitSample (float& L, float& R, float P, float O, float ratio, float& meter) noexcept
+inline void MaximizerStage::limitSample (float& L, float& R, float P, float O, float ratio, float& meter) noexcept
 {
     if (P < 1.0f)
     {

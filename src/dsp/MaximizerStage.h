@@ -44,7 +44,7 @@ private:
 
     // The limiter for one sample pair; with Push at its top (P of 1) only the output gain applies.
     template <bool Stereo>
-    void limitSample (float& L, float& R, float P, float O, float ratio, float& meter) noexcept;
+    [[gnu::always_inline]] inline void limitSample (float& L, float& R, float P, float O, float ratio, float& meter) noexcept;
 
     std::atomic<float> gainReductionMeter { 1.0f };
 };
