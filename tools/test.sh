@@ -7,6 +7,12 @@ cd "$root"
 
 bash tools/install-deps.sh --tests
 
+# Building the LV2 bundle loads the plug-in to describe it, and every test that loads it keeps its
+# settings and presets in a scratch folder instead of the machine's shared documents folder.
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export LUSTRINE_DOCUMENTS_ROOT="$scratch"
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUSTRINE_BUILD_TESTS=ON
 cmake --build build -j2
 (cd build && ctest --output-on-failure -j2 --timeout 600)
