@@ -304,6 +304,7 @@ TEST (Maximizer, SteadyPathMatchesTheSampleBySampleDefinitionBitForBit)
             }
         }
         EXPECT_EQ (fast.grEnvelope.envelope, plain.grEnvelope.envelope);
+        EXPECT_EQ (fast.detectorState, plain.detectorState);
     }
 }
 

@@ -78,7 +78,16 @@ void MaximizerStage::processSamples (float* left, float* right, int numSamples) 
                 R = deEmphasis[1].processSample (saturate (emphasis[1].processSample (R), D));
         }
 
-        limitSample<Stereo> (L, R, P, O, O / P, meter);
+        if (P < 1.0f)
+        {
+            limitSample<Stereo> (L, R, P, O / P, detectorState, grEnvelope, meter);
+        }
+        else
+        {
+            meter = 1.0f;
+            L = L * O;
+            R = R * O;
+        }
 
         left[i] = L;
         if (Stereo)
@@ -91,89 +100,109 @@ void MaximizerStage::processSamples (float* left, float* right, int numSamples) 
     gainReductionMeter.store (meter, std::memory_order_relaxed);
 }
 
+// Settled settings are constants, so each step of the chain runs over the whole block in turn:
+// the saturator then vectorises, and the filters' recursions no longer wait for it.
 template <bool Stereo>
 void MaximizerStage::processSteady (float* left, float* right, int numSamples, float& meter) noexcept
 {
-    constexpr int channels = Stereo ? 2 : 1;
     const float D = driveSmoother.y;
     const float P = pushSmoother.y;
     const float O = outputSmoother.y;
-    const float ratio = O / P;
 
     if (D > 0.0f)
     {
-        // Both channels' shelving filters step side by side.
-        TptFilterLanes<2> pre, post;
-        for (int c = 0; c < channels; ++c)
-        {
-            pre.load (c, emphasis[c]);
-            post.load (c, deEmphasis[c]);
-        }
+        runShelves<Stereo> (emphasis, left, right, numSamples);
+        saturateBlock (left, numSamples, D);
+        if (Stereo)
+            saturateBlock (right, numSamples, D);
+        runShelves<Stereo> (deEmphasis, left, right, numSamples);
+    }
 
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const double x[2] = { left[i], Stereo ? right[i] : 0.0f };
-            float e[2], out[2];
-            pre.step<channels> (x, e);
-            const double s[2] = { saturate (e[0], D), Stereo ? saturate (e[1], D) : 0.0f };
-            post.step<channels> (s, out);
-
-            float L = out[0], R = Stereo ? out[1] : 0.0f;
-            limitSample<Stereo> (L, R, P, O, ratio, meter);
-            left[i] = L;
-            if (Stereo)
-                right[i] = R;
-        }
-
-        for (int c = 0; c < channels; ++c)
-        {
-            pre.storeState (c, emphasis[c]);
-            post.storeState (c, deEmphasis[c]);
-        }
+    if (P >= 1.0f)
+    {
+        meter = 1.0f;
+        applyGain (left, numSamples, O);
+        if (Stereo)
+            applyGain (right, numSamples, O);
         return;
     }
+
+    // The recursions run in locals: the compiler cannot keep members in registers across
+    // stores through the sample pointers.
+    const float ratio = O / P;
+    float detector = detectorState;
+    PeakEnvelope envelope = grEnvelope;
 
     for (int i = 0; i < numSamples; ++i)
     {
         float L = left[i], R = Stereo ? right[i] : 0.0f;
-        limitSample<Stereo> (L, R, P, O, ratio, meter);
+        limitSample<Stereo> (L, R, P, ratio, detector, envelope, meter);
         left[i] = L;
         if (Stereo)
             right[i] = R;
     }
+
+    detectorState = detector;
+    grEnvelope = envelope;
 }
 
 template <bool Stereo>
-inline void MaximizerStage::limitSample (float& L, float& R, float P, float O, float ratio, float& meter) noexcept
+void MaximizerStage::runShelves (TptFilter (&filters)[2], float* left, float* right, int numSamples) noexcept
 {
-    if (P < 1.0f)
+    constexpr int channels = Stereo ? 2 : 1;
+    TptFilterLanes<2> lanes;
+    for (int c = 0; c < channels; ++c)
+        lanes.load (c, filters[c]);
+
+    for (int i = 0; i < numSamples; ++i)
     {
-        const float peak = Stereo ? std::max (std::fabs (L), std::fabs (R)) : std::fabs (L);
-        detectorState = (detectorCoeff * peak - detectorFeedback * detectorState) + detectorEpsilon;
-        const float level = std::max (peak, std::sqrt (detectorState - detectorEpsilon));
-        float gain = ratio;
+        const double x[2] = { left[i], Stereo ? right[i] : 0.0f };
+        float y[2];
+        lanes.step<channels> (x, y);
+        left[i] = y[0];
+        if (Stereo)
+            right[i] = y[1];
+    }
 
-        // Above the threshold the gain brings the level down to P; the meter follows that factor.
-        if (level > P)
-        {
-            const float reduction = P / level;
-            gain = reduction * ratio;
-            meter = grEnvelope.process (std::fabs (reduction));
-        }
-        else
-        {
-            meter = 1.0f;
-        }
+    for (int c = 0; c < channels; ++c)
+        lanes.storeState (c, filters[c]);
+}
 
-        L = L * gain;
-        R = R * gain;
+void MaximizerStage::saturateBlock (float* data, int numSamples, float D) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = saturate (data[i], D);
+}
+
+void MaximizerStage::applyGain (float* data, int numSamples, float gain) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        data[i] = data[i] * gain;
+}
+
+template <bool Stereo>
+inline void MaximizerStage::limitSample (float& L, float& R, float P, float ratio, float& detector,
+                                         PeakEnvelope& envelope, float& meter) const noexcept
+{
+    const float peak = Stereo ? std::max (std::fabs (L), std::fabs (R)) : std::fabs (L);
+    detector = (detectorCoeff * peak - detectorFeedback * detector) + detectorEpsilon;
+    const float level = std::max (peak, std::sqrt (detector - detectorEpsilon));
+    float gain = ratio;
+
+    // Above the threshold the gain brings the level down to P; the meter follows that factor.
+    if (level > P)
+    {
+        const float reduction = P / level;
+        gain = reduction * ratio;
+        meter = envelope.process (std::fabs (reduction));
     }
     else
     {
         meter = 1.0f;
-        L = L * O;
-        R = R * O;
     }
+
+    L = L * gain;
+    R = R * gain;
 }
 
 bool MaximizerStage::clearNonFiniteState() noexcept

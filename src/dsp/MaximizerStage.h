@@ -42,9 +42,16 @@ private:
     template <bool Stereo>
     void processSteady (float* left, float* right, int numSamples, float& meter) noexcept;
 
-    // The limiter for one sample pair; with Push at its top (P of 1) only the output gain applies.
     template <bool Stereo>
-    [[gnu::always_inline]] inline void limitSample (float& L, float& R, float P, float O, float ratio, float& meter) noexcept;
+    void runShelves (TptFilter (&filters)[2], float* left, float* right, int numSamples) noexcept;
+    static void saturateBlock (float* data, int numSamples, float D) noexcept;
+    static void applyGain (float* data, int numSamples, float gain) noexcept;
+
+    // The limiter for one sample pair below the top of Push (P < 1), on the given detector and
+    // meter envelope states.
+    template <bool Stereo>
+    [[gnu::always_inline]] inline void limitSample (float& L, float& R, float P, float ratio, float& detector,
+                                                    PeakEnvelope& envelope, float& meter) const noexcept;
 
     std::atomic<float> gainReductionMeter { 1.0f };
 };
