@@ -180,11 +180,15 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
     constexpr double rate = 44100.0;
     juce::Random random (42);
 
-    for (bool stereo : { true, false })
+    for (auto [stereo, wide] : { std::pair (true, true), std::pair (true, false), std::pair (false, true), std::pair (false, false) })
     {
+        if (wide && ! HarmonicExciter::wideLanesSupported())
+            continue;
+
         HarmonicExciter fast, plain;
         for (auto* e : { &fast, &plain })
             e->prepare (rate);
+        fast.setWideLanes (wide);
 
         auto l = sine (1 << 15, 180.0, rate, 0.8f);
         auto r = sine (1 << 15, 2300.0, rate, 0.6f);
@@ -194,6 +198,12 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
             r[i] -= 0.2f * (random.nextFloat() - 0.5f);
         }
         l[100] = -0.0f;
+
+        // A long silence at the end, with settings left alone, lets the band filters decay to
+        // exact zeros on the steady path.
+        const int silenceStart = (int) l.size();
+        l.resize (l.size() * 2, 0.0f);
+        r.resize (r.size() * 2, 0.0f);
         auto l2 = l, r2 = r;
 
         // Settings change between blocks of varying length, with ramps running across blocks.
@@ -206,6 +216,8 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
             const float hz = 20.0f + random.nextFloat() * 12000.0f;
             for (auto* e : { &fast, &plain })
             {
+                if (pos >= silenceStart)
+                    break;
                 e->setBandGain (band, gain);
                 e->setBandFrequency (band, hz);
             }
@@ -217,10 +229,11 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
 
         for (size_t i = 0; i < l.size(); ++i)
         {
-            ASSERT_TRUE (sameBits (l[i], l2[i])) << "left sample " << i << (stereo ? " stereo" : " mono");
+            ASSERT_TRUE (sameBits (l[i], l2[i])) << "left sample " << i << (stereo ? " stereo" : " mono")
+                                                  << (wide ? " wide" : " narrow");
             if (stereo)
             {
-                ASSERT_TRUE (sameBits (r[i], r2[i])) << "right sample " << i;
+                ASSERT_TRUE (sameBits (r[i], r2[i])) << "right sample " << i << (wide ? " wide" : " narrow");
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "dsp/HarmonicExciter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -9,6 +10,8 @@ constexpr int bandpassBands = 5; // bands 0..4 are bandpass, the top band is a h
 
 void HarmonicExciter::prepare (double rate) noexcept
 {
+    wideLanes = wideLanesSupported();
+
     const int rampSteps = static_cast<int> (std::floor (rate * 0.01));
 
     for (int b = 0; b < numBands; ++b)
@@ -59,6 +62,20 @@ void HarmonicExciter::processReference (float* left, float* right, int numSample
 {
     for (int i = 0; i < numSamples; ++i)
         processReferenceSample (left[i], right != nullptr ? right + i : nullptr);
+}
+
+bool HarmonicExciter::wideLanesSupported() noexcept
+{
+#if LUSTRINE_WIDE_LANES
+    return __builtin_cpu_supports ("avx") != 0;
+#else
+    return false;
+#endif
+}
+
+void HarmonicExciter::setWideLanes (bool useWide) noexcept
+{
+    wideLanes = useWide && wideLanesSupported();
 }
 
 bool HarmonicExciter::anyRampRunning() const noexcept
@@ -124,6 +141,12 @@ void HarmonicExciter::gatherLanes (bool stereo) noexcept
             dcLanes.load (lane, band.dcBlocker[c]);
         }
     }
+
+    for (int lane = plan.numActiveBands * lanesPerBand; lane < maxLanes; ++lane)
+    {
+        bandLanes.clear (lane);
+        dcLanes.clear (lane);
+    }
 }
 
 void HarmonicExciter::scatterLanes (bool stereo) noexcept
@@ -143,31 +166,122 @@ void HarmonicExciter::scatterLanes (bool stereo) noexcept
     }
 }
 
+// Lanes are laid out in whole vectors of the widest width in use; the narrow path steps the
+// same layout a pair at a time.
+template <int Bands, bool Stereo>
+constexpr int HarmonicExciter::laneStride() noexcept
+{
+    constexpr int lanes = Stereo ? 2 * Bands : Bands;
+    return (lanes + wideWidth - 1) / wideWidth * wideWidth;
+}
+
+template <int Bands, bool Stereo, int Width>
+inline void HarmonicExciter::runChunks (float* left, float* right, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += chunkSamples)
+    {
+        const int n = std::min (chunkSamples, numSamples - start);
+        filterChunk<Bands, Stereo, Width> (left + start, Stereo ? right + start : nullptr, n);
+        shapeChunk<Bands, Stereo> (n);
+        sumChunk<Bands, Stereo, Width> (left + start, Stereo ? right + start : nullptr, n);
+    }
+}
+
 template <int Bands, bool Stereo>
 void HarmonicExciter::runLanes (float* left, float* right, int numSamples) noexcept
 {
+    runChunks<Bands, Stereo, 2> (left, right, numSamples);
+}
+
+#if LUSTRINE_WIDE_LANES
+template <int Bands, bool Stereo>
+__attribute__ ((target ("avx"))) void HarmonicExciter::runLanesWide (float* left, float* right, int numSamples) noexcept
+{
+    runChunks<Bands, Stereo, wideWidth> (left, right, numSamples);
+}
+#endif
+
+// The band filters only see the input, so a whole chunk of them runs before any shaping.
+template <int Bands, bool Stereo, int Width>
+inline void HarmonicExciter::filterChunk (const float* left, const float* right, int n) noexcept
+{
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
-    constexpr auto laneCount = static_cast<std::size_t> ((lanes + 1) & ~1); // whole pairs
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int stride = laneStride<Bands, Stereo>();
+
+    for (int i = 0; i < n; ++i)
     {
-        const float xL = left[i];
-        const float xR = Stereo ? right[i] : 0.0f;
-
-        alignas (32) double x[laneCount] {};
+        alignas (32) double x[stride] {};
         for (int k = 0; k < lanes; ++k)
-            x[k] = (Stereo && (k & 1) != 0) ? xR : xL;
+            x[k] = (Stereo && (k & 1) != 0) ? right[i] : left[i];
 
-        alignas (32) float y[laneCount];
-        bandLanes.step<lanes> (x, y);
+        bandLanes.step<lanes, Width> (x, scratch.filtered + i * stride);
+    }
+}
 
-        alignas (32) double shaped[laneCount] {};
+// Sorting the values by sign first lets each C library function run in a loop of its own,
+// with no branch on the sign in between.
+template <int Bands, bool Stereo>
+void HarmonicExciter::shapeChunk (int n) noexcept
+{
+    constexpr int lanes = Stereo ? 2 * Bands : Bands;
+    constexpr int stride = laneStride<Bands, Stereo>();
+    int numPositive = 0, numOther = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
         for (int k = 0; k < lanes; ++k)
-            shaped[k] = HarmonicBand::shape (y[k], plan.exponent[k]);
+        {
+            const int index = i * stride + k;
+            const float y = scratch.filtered[index];
+            const bool positive = y > 0.0f;
+            const bool other = ! positive && y != 0.0f; // negative, or not a number
 
-        alignas (32) float z[laneCount];
-        dcLanes.step<lanes> (shaped, z);
+            // A zero stays itself: powf (0, n) is 0 and powf (1, p) is 1, so it is divided by 1.
+            scratch.shaped[index] = y;
+            scratch.positive[numPositive] = static_cast<uint16_t> (index);
+            scratch.other[numOther] = static_cast<uint16_t> (index);
+            numPositive += positive ? 1 : 0;
+            numOther += other ? 1 : 0;
+        }
+    }
 
-        float outL = xL, outR = xR;
+    for (int j = 0; j < numPositive; ++j)
+    {
+        const int index = scratch.positive[j];
+        scratch.shaped[index] = ::tanhf (scratch.filtered[index]);
+    }
+
+    // The two powers run as separate passes: every call in a pass is independent of the others,
+    // so consecutive calls overlap instead of each waiting for the one before.
+    for (int j = 0; j < numOther; ++j)
+        scratch.power[j] = ::powf (::fabsf (scratch.filtered[scratch.other[j]]), HarmonicBand::innerExponent);
+
+    for (int j = 0; j < numOther; ++j)
+        scratch.power[j] = ::powf (1.0f + scratch.power[j], plan.exponent[scratch.other[j] % stride]);
+
+    for (int j = 0; j < numOther; ++j)
+    {
+        const int index = scratch.other[j];
+        scratch.shaped[index] = scratch.filtered[index] / scratch.power[j];
+    }
+}
+
+template <int Bands, bool Stereo, int Width>
+inline void HarmonicExciter::sumChunk (float* left, float* right, int n) noexcept
+{
+    constexpr int lanes = Stereo ? 2 * Bands : Bands;
+    constexpr int stride = laneStride<Bands, Stereo>();
+
+    for (int i = 0; i < n; ++i)
+    {
+        alignas (32) double s[stride] {};
+        for (int k = 0; k < lanes; ++k)
+            s[k] = scratch.shaped[i * stride + k];
+
+        alignas (32) float z[stride];
+        dcLanes.step<lanes, Width> (s, z);
+
+        float outL = left[i], outR = Stereo ? right[i] : 0.0f;
         for (int b = 0; b < numBands; ++b)
         {
             const int lane = plan.laneOfBand[b];
@@ -180,6 +294,19 @@ void HarmonicExciter::runLanes (float* left, float* right, int numSamples) noexc
         if (Stereo)
             right[i] = outR;
     }
+}
+
+template <int Bands, bool Stereo>
+void HarmonicExciter::runLanesFor (float* left, float* right, int numSamples) noexcept
+{
+#if LUSTRINE_WIDE_LANES
+    if (wideLanes)
+    {
+        runLanesWide<Bands, Stereo> (left, right, numSamples);
+        return;
+    }
+#endif
+    runLanes<Bands, Stereo> (left, right, numSamples);
 }
 
 void HarmonicExciter::processSteady (float* left, float* right, int numSamples) noexcept
@@ -202,18 +329,18 @@ void HarmonicExciter::processSteady (float* left, float* right, int numSamples) 
 
     switch (plan.numActiveBands * 2 + (stereo ? 1 : 0))
     {
-        case 2:  runLanes<1, false> (left, right, numSamples); break;
-        case 3:  runLanes<1, true>  (left, right, numSamples); break;
-        case 4:  runLanes<2, false> (left, right, numSamples); break;
-        case 5:  runLanes<2, true>  (left, right, numSamples); break;
-        case 6:  runLanes<3, false> (left, right, numSamples); break;
-        case 7:  runLanes<3, true>  (left, right, numSamples); break;
-        case 8:  runLanes<4, false> (left, right, numSamples); break;
-        case 9:  runLanes<4, true>  (left, right, numSamples); break;
-        case 10: runLanes<5, false> (left, right, numSamples); break;
-        case 11: runLanes<5, true>  (left, right, numSamples); break;
-        case 12: runLanes<6, false> (left, right, numSamples); break;
-        default: runLanes<6, true>  (left, right, numSamples); break;
+        case 2:  runLanesFor<1, false> (left, right, numSamples); break;
+        case 3:  runLanesFor<1, true>  (left, right, numSamples); break;
+        case 4:  runLanesFor<2, false> (left, right, numSamples); break;
+        case 5:  runLanesFor<2, true>  (left, right, numSamples); break;
+        case 6:  runLanesFor<3, false> (left, right, numSamples); break;
+        case 7:  runLanesFor<3, true>  (left, right, numSamples); break;
+        case 8:  runLanesFor<4, false> (left, right, numSamples); break;
+        case 9:  runLanesFor<4, true>  (left, right, numSamples); break;
+        case 10: runLanesFor<5, false> (left, right, numSamples); break;
+        case 11: runLanesFor<5, true>  (left, right, numSamples); break;
+        case 12: runLanesFor<6, false> (left, right, numSamples); break;
+        default: runLanesFor<6, true>  (left, right, numSamples); break;
     }
 
     scatterLanes (stereo);

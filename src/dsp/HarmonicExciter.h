@@ -3,6 +3,13 @@
 #include "dsp/HarmonicBand.h"
 #include "dsp/TptFilterLanes.h"
 
+// x86 processors with AVX step four filter lanes per instruction; the choice is made at run time.
+#if defined(__x86_64__) || defined(__i386__)
+ #define LUSTRINE_WIDE_LANES 1
+#else
+ #define LUSTRINE_WIDE_LANES 0
+#endif
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The six-band harmonic generator: each band's shaped harmonics, scaled by the band's ramped
@@ -28,6 +35,12 @@ public:
     // The plain per-sample form of the same processing, kept as the reference for the fast one.
     void processReference (float* left, float* right, int numSamples) noexcept;
 
+    // The steady path uses four-lane vectors where the processor has them (the default after
+    // prepare). Both widths give identical results; this lets tests run the narrow one too.
+    static bool wideLanesSupported() noexcept;
+    void setWideLanes (bool useWide) noexcept;
+    bool usesWideLanes() const noexcept { return wideLanes; }
+
     // Clears the states that a non-finite input has poisoned; returns true if any was.
     bool clearNonFiniteState() noexcept;
 
@@ -37,6 +50,19 @@ public:
 
 private:
     static constexpr int maxLanes = 2 * numBands;
+    static constexpr int wideWidth = 4;
+    static constexpr int chunkSamples = 64;
+    static constexpr int chunkValues = chunkSamples * maxLanes;
+
+    // One chunk of band-filter outputs and their shaped values, lane-major within each sample.
+    struct ChunkScratch
+    {
+        alignas (32) float filtered[chunkValues];
+        alignas (32) float shaped[chunkValues];
+        alignas (32) float power[chunkValues];
+        uint16_t positive[chunkValues];
+        uint16_t other[chunkValues];
+    };
 
     struct LanePlan
     {
@@ -54,13 +80,33 @@ private:
     void scatterLanes (bool stereo) noexcept;
     void processSteady (float* left, float* right, int numSamples) noexcept;
 
+    // The steady path runs in chunks: all band filters, then all shapers, then the DC blockers
+    // and the sum. The chunk steps are inlined into a narrow and a wide (AVX) instance.
+    template <int Bands, bool Stereo>
+    static constexpr int laneStride() noexcept;
+    template <int Bands, bool Stereo>
+    void runLanesFor (float* left, float* right, int numSamples) noexcept;
     template <int Bands, bool Stereo>
     void runLanes (float* left, float* right, int numSamples) noexcept;
+#if LUSTRINE_WIDE_LANES
+    template <int Bands, bool Stereo>
+    void runLanesWide (float* left, float* right, int numSamples) noexcept;
+#endif
+    template <int Bands, bool Stereo, int Width>
+    [[gnu::always_inline]] inline void runChunks (float* left, float* right, int numSamples) noexcept;
+    template <int Bands, bool Stereo, int Width>
+    [[gnu::always_inline]] inline void filterChunk (const float* left, const float* right, int n) noexcept;
+    template <int Bands, bool Stereo>
+    void shapeChunk (int n) noexcept;
+    template <int Bands, bool Stereo, int Width>
+    [[gnu::always_inline]] inline void sumChunk (float* left, float* right, int n) noexcept;
 
     HarmonicBand bands[numBands];
     GainRamp bandGainSmoother[numBands];
 
     LanePlan plan;
+    bool wideLanes = false;
+    ChunkScratch scratch;
     TptFilterLanes<static_cast<std::size_t> (maxLanes)> bandLanes;
     TptFilterLanes<static_cast<std::size_t> (maxLanes)> dcLanes;
 };

@@ -23,6 +23,14 @@ struct alignas (32) TptFilterLanes
         m0[lane] = f.m0; m1[lane] = f.m1; m2[lane] = f.m2;
     }
 
+    // A silent lane with zero coefficients, for the padding of a vector that has no filter.
+    void clear (int lane) noexcept
+    {
+        ic1[lane] = ic2[lane] = 0.0;
+        a1[lane] = a2[lane] = a3[lane] = 0.0;
+        m0[lane] = m1[lane] = m2[lane] = 0.0;
+    }
+
     // Hands the states back; coefficients never change while they are in the lanes.
     void storeState (int lane, TptFilter& f) const noexcept
     {
@@ -30,46 +38,57 @@ struct alignas (32) TptFilterLanes
         f.ic2eq = ic2[lane];
     }
 
-    // Steps lanes 0..N-1 (rounded up to a whole pair: x and y need room for it), two at a time.
-    template <int N>
-    void step (const double* __restrict x, float* __restrict y) noexcept
+    // Steps lanes 0..N-1, Width at a time (2 or 4); x and y need room for N rounded up to a
+    // whole vector. Always inlined, so a caller compiled for wider vectors gets wide code.
+    template <int N, int Width = 2>
+    [[gnu::always_inline]] inline void step (const double* __restrict x, float* __restrict y) noexcept
     {
-        static_assert (N <= static_cast<int> (Capacity));
-        constexpr int pairs = (N + 1) / 2;
-        static_assert (2 * pairs <= static_cast<int> (Capacity));
-        const Pair c = { TptFilter::flushConstant, TptFilter::flushConstant };
+        using Vector = typename VectorOf<Width>::type;
+        constexpr int groups = (N + Width - 1) / Width;
+        static_assert (Width * groups <= static_cast<int> (Capacity));
 
-        for (int p = 0; p < pairs; ++p)
+        Vector c;
+        for (int w = 0; w < Width; ++w)
+            c[w] = TptFilter::flushConstant;
+
+        for (int g = 0; g < groups; ++g)
         {
-            const int k = 2 * p;
-            const Pair in = loadPair (x + k), s1 = loadPair (ic1 + k), s2 = loadPair (ic2 + k);
-            const Pair g1 = loadPair (a1 + k), g2 = loadPair (a2 + k), g3 = loadPair (a3 + k);
+            const int k = Width * g;
+            Vector in, s1, s2, g1, g2, g3, h0, h1, h2;
+            load (in, x + k); load (s1, ic1 + k); load (s2, ic2 + k);
+            load (g1, a1 + k); load (g2, a2 + k); load (g3, a3 + k);
+            load (h0, m0 + k); load (h1, m1 + k); load (h2, m2 + k);
 
-            const Pair d = in - s2;
-            const Pair bandRaw = g1 * s1 + g2 * d;
-            const Pair lowRaw = s2 + g2 * s1 + g3 * d;
-            const Pair newIc1 = 2.0 * bandRaw - s1;
-            const Pair newIc2 = 2.0 * lowRaw - s2;
-            const Pair band = (bandRaw + c) + (-c);
-            const Pair low = (lowRaw + c) + (-c);
-            storePair (ic1 + k, (newIc1 + c) + (-c));
-            storePair (ic2 + k, (newIc2 + c) + (-c));
+            const Vector d = in - s2;
+            const Vector bandRaw = g1 * s1 + g2 * d;
+            const Vector lowRaw = s2 + g2 * s1 + g3 * d;
+            const Vector newIc1 = 2.0 * bandRaw - s1;
+            const Vector newIc2 = 2.0 * lowRaw - s2;
+            const Vector band = (bandRaw + c) + (-c);
+            const Vector low = (lowRaw + c) + (-c);
+            store (ic1 + k, (newIc1 + c) + (-c));
+            store (ic2 + k, (newIc2 + c) + (-c));
 
-            const Pair out = loadPair (m0 + k) * in + loadPair (m1 + k) * band + loadPair (m2 + k) * low;
-            y[k] = static_cast<float> (out[0]);
-            y[k + 1] = static_cast<float> (out[1]);
+            const Vector out = h0 * in + h1 * band + h2 * low;
+            for (int w = 0; w < Width; ++w)
+                y[k + w] = static_cast<float> (out[w]);
         }
     }
 
 private:
-    typedef double Pair __attribute__ ((vector_size (16)));
+    template <int Width> struct VectorOf;
 
-    static Pair loadPair (const double* p) noexcept
-    {
-        Pair v;
-        std::memcpy (&v, p, sizeof (v));
-        return v;
-    }
+    // By reference: a wide vector passed by value would depend on the caller's instruction set.
+    template <typename Vector>
+    [[gnu::always_inline]] static inline void load (Vector& v, const double* p) noexcept { std::memcpy (&v, p, sizeof (v)); }
 
-    static void storePair (double* p, Pair v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    template <typename Vector>
+    [[gnu::always_inline]] static inline void store (double* p, const Vector& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+};
+
+template <std::size_t Capacity>
+template <int Width>
+struct TptFilterLanes<Capacity>::VectorOf
+{
+    typedef double type __attribute__ ((vector_size (8 * Width)));
 };
