@@ -61,14 +61,20 @@ void processBlockRealtimeFactor (benchmark::State& state)
                                                        benchmark::Counter::kIsRate);
 }
 
-// The exciter alone, fast path against the plain per-sample path, six bands at +12 dB.
+// The exciter alone, six bands at +12 dB: the fast path as chosen for this processor, the plain
+// per-sample path, and the fast path with two-lane vectors.
 void exciterRealtimeFactor (benchmark::State& state)
 {
-    const bool plain = state.range (0) != 0;
+    const bool plain = state.range (0) == 1;
     HarmonicExciter exciter;
     exciter.prepare (rate);
+    if (state.range (0) == 2)
+        exciter.setWideLanes (false);
     for (int b = 0; b < HarmonicExciter::numBands; ++b)
+    {
+        exciter.setBandFrequency (b, ParameterTable::parameters[ParameterTable::lowFreq + 2 * b].defaultValue);
         exciter.setBandGain (b, juce::Decibels::decibelsToGain (12.0f));
+    }
 
     juce::AudioBuffer<float> music (2, blockSize), buffer (2, blockSize);
     fillMusic (music, 0);
@@ -93,6 +99,6 @@ void exciterRealtimeFactor (benchmark::State& state)
 BENCHMARK (processBlockRealtimeFactor)
     ->ArgName ("defaults=0,loud=1,loudHQ=2,loudMono=3,silentTail=4")
     ->DenseRange (0, 4);
-BENCHMARK (exciterRealtimeFactor)->ArgName ("plain")->DenseRange (0, 1);
+BENCHMARK (exciterRealtimeFactor)->ArgName ("fast=0,plain=1,narrow=2")->DenseRange (0, 2);
 
 BENCHMARK_MAIN();
