@@ -1,6 +1,9 @@
 #include "dsp/HarmonicExciter.h"
 
 #include <algorithm>
+#if LUSTRINE_WIDE_LANES
+ #include <immintrin.h>
+#endif
 #include <cmath>
 
 namespace
@@ -182,7 +185,12 @@ inline void HarmonicExciter::runChunks (float* left, float* right, int numSample
     {
         const int n = std::min (chunkSamples, numSamples - start);
         filterChunk<Bands, Stereo, Width> (left + start, Stereo ? right + start : nullptr, n);
-        shapeChunk<Bands, Stereo> (n);
+#if LUSTRINE_WIDE_LANES
+        if constexpr (Width == wideWidth)
+            shapeSorted<Bands, Stereo> (sortBySignWide<Bands, Stereo> (n));
+        else
+#endif
+            shapeSorted<Bands, Stereo> (sortBySign<Bands, Stereo> (n));
         sumChunk<Bands, Stereo, Width> (left + start, Stereo ? right + start : nullptr, n);
     }
 }
@@ -219,13 +227,14 @@ inline void HarmonicExciter::filterChunk (const float* left, const float* right,
 }
 
 // Sorting the values by sign first lets each C library function run in a loop of its own,
-// with no branch on the sign in between.
+// with no branch on the sign in between. A zero needs no call: powf (0, n) is 0 and powf (1, p)
+// is 1, so it is divided by 1 and stays itself.
 template <int Bands, bool Stereo>
-void HarmonicExciter::shapeChunk (int n) noexcept
+HarmonicExciter::SignCounts HarmonicExciter::sortBySign (int n) noexcept
 {
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr int stride = laneStride<Bands, Stereo>();
-    int numPositive = 0, numOther = 0;
+    SignCounts counts;
 
     for (int i = 0; i < n; ++i)
     {
@@ -236,16 +245,88 @@ void HarmonicExciter::shapeChunk (int n) noexcept
             const bool positive = y > 0.0f;
             const bool other = ! positive && y != 0.0f; // negative, or not a number
 
-            // A zero stays itself: powf (0, n) is 0 and powf (1, p) is 1, so it is divided by 1.
             scratch.shaped[index] = y;
-            scratch.positive[numPositive] = static_cast<uint16_t> (index);
-            scratch.other[numOther] = static_cast<uint16_t> (index);
-            numPositive += positive ? 1 : 0;
-            numOther += other ? 1 : 0;
+            scratch.positive[counts.positive] = index;
+            scratch.other[counts.other] = index;
+            counts.positive += positive ? 1 : 0;
+            counts.other += other ? 1 : 0;
         }
     }
 
-    for (int j = 0; j < numPositive; ++j)
+    return counts;
+}
+
+#if LUSTRINE_WIDE_LANES
+namespace
+{
+// For each 4-bit mask, the byte shuffle that moves the 32-bit elements whose bit is set to the
+// front, in order.
+struct LeftPackTable
+{
+    alignas (16) uint8_t control[16][16] {};
+    uint8_t count[16] {};
+
+    constexpr LeftPackTable()
+    {
+        for (int mask = 0; mask < 16; ++mask)
+        {
+            int out = 0;
+            for (int element = 0; element < 4; ++element)
+            {
+                if ((mask & (1 << element)) == 0)
+                    continue;
+                for (int byte = 0; byte < 4; ++byte)
+                    control[mask][4 * out + byte] = static_cast<uint8_t> (4 * element + byte);
+                ++out;
+            }
+            for (int byte = 4 * out; byte < 16; ++byte)
+                control[mask][byte] = 0x80; // zero fill; overwritten by the next store anyway
+            count[mask] = static_cast<uint8_t> (out);
+        }
+    }
+};
+
+constexpr LeftPackTable leftPack;
+} // namespace
+
+// The same sort, four values at a time. The wide filter step writes whole vectors, and its padding
+// lanes hold exact zeros, so they never reach a list.
+template <int Bands, bool Stereo>
+__attribute__ ((target ("avx"))) HarmonicExciter::SignCounts HarmonicExciter::sortBySignWide (int n) noexcept
+{
+    constexpr int stride = laneStride<Bands, Stereo>();
+    static_assert (stride % 4 == 0);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128i four = _mm_set1_epi32 (4);
+    __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
+    SignCounts counts;
+
+    for (int at = 0; at < n * stride; at += 4)
+    {
+        const __m128 y = _mm_load_ps (scratch.filtered + at);
+        _mm_store_ps (scratch.shaped + at, y);
+
+        const int positive = _mm_movemask_ps (_mm_cmpgt_ps (y, zero));
+        const int other = _mm_movemask_ps (_mm_cmpneq_ps (y, zero)) & ~positive; // negative, or not a number
+
+        const auto pack = [] (int mask) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (leftPack.control[mask])); };
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.positive + counts.positive), _mm_shuffle_epi8 (index, pack (positive)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.other + counts.other), _mm_shuffle_epi8 (index, pack (other)));
+        counts.positive += leftPack.count[positive];
+        counts.other += leftPack.count[other];
+        index = _mm_add_epi32 (index, four);
+    }
+
+    return counts;
+}
+#endif
+
+template <int Bands, bool Stereo>
+void HarmonicExciter::shapeSorted (SignCounts counts) noexcept
+{
+    constexpr int stride = laneStride<Bands, Stereo>();
+
+    for (int j = 0; j < counts.positive; ++j)
     {
         const int index = scratch.positive[j];
         scratch.shaped[index] = ::tanhf (scratch.filtered[index]);
@@ -253,13 +334,13 @@ void HarmonicExciter::shapeChunk (int n) noexcept
 
     // The two powers run as separate passes: every call in a pass is independent of the others,
     // so consecutive calls overlap instead of each waiting for the one before.
-    for (int j = 0; j < numOther; ++j)
+    for (int j = 0; j < counts.other; ++j)
         scratch.power[j] = ::powf (::fabsf (scratch.filtered[scratch.other[j]]), HarmonicBand::innerExponent);
 
-    for (int j = 0; j < numOther; ++j)
+    for (int j = 0; j < counts.other; ++j)
         scratch.power[j] = ::powf (1.0f + scratch.power[j], plan.exponent[scratch.other[j] % stride]);
 
-    for (int j = 0; j < numOther; ++j)
+    for (int j = 0; j < counts.other; ++j)
     {
         const int index = scratch.other[j];
         scratch.shaped[index] = scratch.filtered[index] / scratch.power[j];

@@ -60,8 +60,10 @@ private:
         alignas (32) float filtered[chunkValues];
         alignas (32) float shaped[chunkValues];
         alignas (32) float power[chunkValues];
-        uint16_t positive[chunkValues];
-        uint16_t other[chunkValues];
+        // Indices of the positive and of the other (negative, not-a-number) values; the vector
+        // sort stores four at a time, so each list has room for three more.
+        int32_t positive[chunkValues + 4];
+        int32_t other[chunkValues + 4];
     };
 
     struct LanePlan
@@ -96,8 +98,18 @@ private:
     [[gnu::always_inline]] inline void runChunks (float* left, float* right, int numSamples) noexcept;
     template <int Bands, bool Stereo, int Width>
     [[gnu::always_inline]] inline void filterChunk (const float* left, const float* right, int n) noexcept;
+    struct SignCounts
+    {
+        int positive = 0, other = 0;
+    };
     template <int Bands, bool Stereo>
-    void shapeChunk (int n) noexcept;
+    SignCounts sortBySign (int n) noexcept;
+#if LUSTRINE_WIDE_LANES
+    template <int Bands, bool Stereo>
+    SignCounts sortBySignWide (int n) noexcept;
+#endif
+    template <int Bands, bool Stereo>
+    void shapeSorted (SignCounts counts) noexcept;
     template <int Bands, bool Stereo, int Width>
     [[gnu::always_inline]] inline void sumChunk (float* left, float* right, int n) noexcept;
 
