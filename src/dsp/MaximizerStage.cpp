@@ -110,13 +110,7 @@ void MaximizerStage::processSteady (float* left, float* right, int numSamples, f
     const float O = outputSmoother.y;
 
     if (D > 0.0f)
-    {
-        runShelves<Stereo> (emphasis, left, right, numSamples);
-        saturateBlock (left, numSamples, D);
-        if (Stereo)
-            saturateBlock (right, numSamples, D);
-        runShelves<Stereo> (deEmphasis, left, right, numSamples);
-    }
+        runSaturator<Stereo> (left, right, numSamples, D);
 
     if (P >= 1.0f)
     {
@@ -146,15 +140,21 @@ void MaximizerStage::processSteady (float* left, float* right, int numSamples, f
     grEnvelope = envelope;
 }
 
+// The emphasis runs one chunk ahead of the de-emphasis, in the same loop: the two filters'
+// recursions are independent, so they overlap instead of each waiting out its own latency.
 template <bool Stereo>
-void MaximizerStage::runShelves (TptFilter (&filters)[2], float* left, float* right, int numSamples) noexcept
+void MaximizerStage::runSaturator (float* left, float* right, int numSamples, float D) noexcept
 {
     constexpr int channels = Stereo ? 2 : 1;
-    TptFilterLanes<2> lanes;
+    constexpr int chunk = 64;
+    TptFilterLanes<2> pre, post;
     for (int c = 0; c < channels; ++c)
-        lanes.load (c, filters[c]);
+    {
+        pre.load (c, emphasis[c]);
+        post.load (c, deEmphasis[c]);
+    }
 
-    for (int i = 0; i < numSamples; ++i)
+    const auto shelve = [left, right] (TptFilterLanes<2>& lanes, int i)
     {
         const double x[2] = { left[i], Stereo ? right[i] : 0.0f };
         float y[2];
@@ -162,10 +162,44 @@ void MaximizerStage::runShelves (TptFilter (&filters)[2], float* left, float* ri
         left[i] = y[0];
         if (Stereo)
             right[i] = y[1];
+    };
+
+    const auto saturateRange = [left, right, D] (int start, int count)
+    {
+        saturateBlock (left + start, count, D);
+        if (Stereo)
+            saturateBlock (right + start, count, D);
+    };
+
+    const int firstCount = std::min (chunk, numSamples);
+    for (int i = 0; i < firstCount; ++i)
+        shelve (pre, i);
+    saturateRange (0, firstCount);
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int count = std::min (chunk, numSamples - start);
+        const int next = start + chunk;
+        const int nextCount = std::max (0, std::min (chunk, numSamples - next));
+
+        int j = 0;
+        for (; j < nextCount; ++j)
+        {
+            shelve (post, start + j);
+            shelve (pre, next + j);
+        }
+        for (; j < count; ++j)
+            shelve (post, start + j);
+
+        if (nextCount > 0)
+            saturateRange (next, nextCount);
     }
 
     for (int c = 0; c < channels; ++c)
-        lanes.storeState (c, filters[c]);
+    {
+        pre.storeState (c, emphasis[c]);
+        post.storeState (c, deEmphasis[c]);
+    }
 }
 
 void MaximizerStage::saturateBlock (float* data, int numSamples, float D) noexcept

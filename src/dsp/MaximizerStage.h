@@ -43,7 +43,7 @@ private:
     void processSteady (float* left, float* right, int numSamples, float& meter) noexcept;
 
     template <bool Stereo>
-    void runShelves (TptFilter (&filters)[2], float* left, float* right, int numSamples) noexcept;
+    void runSaturator (float* left, float* right, int numSamples, float D) noexcept;
     static void saturateBlock (float* data, int numSamples, float D) noexcept;
     static void applyGain (float* data, int numSamples, float gain) noexcept;
 
