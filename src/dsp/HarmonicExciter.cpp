@@ -178,20 +178,37 @@ constexpr int HarmonicExciter::laneStride() noexcept
     return (lanes + wideWidth - 1) / wideWidth * wideWidth;
 }
 
+// Chunk by chunk: the shapers of a chunk run as one sorted batch; then its DC blockers and sum
+// run in the same loop as the band filters of the next chunk, so the independent recursions of
+// the two overlap.
 template <int Bands, bool Stereo, int Width>
 inline void HarmonicExciter::runChunks (float* left, float* right, int numSamples) noexcept
 {
+    const int firstCount = std::min (chunkSamples, numSamples);
+    for (int j = 0; j < firstCount; ++j)
+        filterSample<Bands, Stereo, Width> (left, right, j, j);
+
     for (int start = 0; start < numSamples; start += chunkSamples)
     {
-        const int n = std::min (chunkSamples, numSamples - start);
-        filterChunk<Bands, Stereo, Width> (left + start, Stereo ? right + start : nullptr, n);
+        const int count = std::min (chunkSamples, numSamples - start);
 #if LUSTRINE_WIDE_LANES
         if constexpr (Width == wideWidth)
-            shapeSorted<Bands, Stereo> (sortBySignWide<Bands, Stereo> (n));
+            shapeSorted<Bands, Stereo> (sortBySignWide<Bands, Stereo> (count));
         else
 #endif
-            shapeSorted<Bands, Stereo> (sortBySign<Bands, Stereo> (n));
-        sumChunk<Bands, Stereo, Width> (left + start, Stereo ? right + start : nullptr, n);
+            shapeSorted<Bands, Stereo> (sortBySign<Bands, Stereo> (count));
+
+        const int next = start + chunkSamples;
+        const int nextCount = std::max (0, std::min (chunkSamples, numSamples - next));
+
+        int j = 0;
+        for (; j < nextCount; ++j)
+        {
+            sumSample<Bands, Stereo, Width> (left, right, start + j, j);
+            filterSample<Bands, Stereo, Width> (left, right, next + j, j);
+        }
+        for (; j < count; ++j)
+            sumSample<Bands, Stereo, Width> (left, right, start + j, j);
     }
 }
 
@@ -209,21 +226,18 @@ __attribute__ ((target ("avx"))) void HarmonicExciter::runLanesWide (float* left
 }
 #endif
 
-// The band filters only see the input, so a whole chunk of them runs before any shaping.
+// The band filters only see the input, so they can run a chunk ahead of the shapers.
 template <int Bands, bool Stereo, int Width>
-inline void HarmonicExciter::filterChunk (const float* left, const float* right, int n) noexcept
+inline void HarmonicExciter::filterSample (const float* left, const float* right, int i, int row) noexcept
 {
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr int stride = laneStride<Bands, Stereo>();
 
-    for (int i = 0; i < n; ++i)
-    {
-        alignas (32) double x[stride] {};
-        for (int k = 0; k < lanes; ++k)
-            x[k] = (Stereo && (k & 1) != 0) ? right[i] : left[i];
+    alignas (32) double x[stride] {};
+    for (int k = 0; k < lanes; ++k)
+        x[k] = (Stereo && (k & 1) != 0) ? right[i] : left[i];
 
-        bandLanes.step<lanes, Width> (x, scratch.filtered + i * stride);
-    }
+    bandLanes.step<lanes, Width> (x, scratch.filtered + row * stride);
 }
 
 // Sorting the values by sign first lets each C library function run in a loop of its own,
@@ -348,33 +362,30 @@ void HarmonicExciter::shapeSorted (SignCounts counts) noexcept
 }
 
 template <int Bands, bool Stereo, int Width>
-inline void HarmonicExciter::sumChunk (float* left, float* right, int n) noexcept
+inline void HarmonicExciter::sumSample (float* left, float* right, int i, int row) noexcept
 {
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr int stride = laneStride<Bands, Stereo>();
 
-    for (int i = 0; i < n; ++i)
+    alignas (32) double s[stride] {};
+    for (int k = 0; k < lanes; ++k)
+        s[k] = scratch.shaped[row * stride + k];
+
+    alignas (32) float z[stride];
+    dcLanes.step<lanes, Width> (s, z);
+
+    float outL = left[i], outR = Stereo ? right[i] : 0.0f;
+    for (int b = 0; b < numBands; ++b)
     {
-        alignas (32) double s[stride] {};
-        for (int k = 0; k < lanes; ++k)
-            s[k] = scratch.shaped[i * stride + k];
-
-        alignas (32) float z[stride];
-        dcLanes.step<lanes, Width> (s, z);
-
-        float outL = left[i], outR = Stereo ? right[i] : 0.0f;
-        for (int b = 0; b < numBands; ++b)
-        {
-            const int lane = plan.laneOfBand[b];
-            outL = outL + (lane >= 0 ? z[lane] * plan.gain[lane] : 0.0f);
-            if (Stereo)
-                outR = outR + (lane >= 0 ? z[lane + 1] * plan.gain[lane + 1] : 0.0f);
-        }
-
-        left[i] = outL;
+        const int lane = plan.laneOfBand[b];
+        outL = outL + (lane >= 0 ? z[lane] * plan.gain[lane] : 0.0f);
         if (Stereo)
-            right[i] = outR;
+            outR = outR + (lane >= 0 ? z[lane + 1] * plan.gain[lane + 1] : 0.0f);
     }
+
+    left[i] = outL;
+    if (Stereo)
+        right[i] = outR;
 }
 
 template <int Bands, bool Stereo>

@@ -82,8 +82,9 @@ private:
     void scatterLanes (bool stereo) noexcept;
     void processSteady (float* left, float* right, int numSamples) noexcept;
 
-    // The steady path runs in chunks: all band filters, then all shapers, then the DC blockers
-    // and the sum. The chunk steps are inlined into a narrow and a wide (AVX) instance.
+    // The steady path runs in chunks: the band filters a chunk ahead, the shapers of a chunk as
+    // one batch, then its DC blockers and the sum. The steps are inlined into a narrow and a
+    // wide (AVX) instance.
     template <int Bands, bool Stereo>
     static constexpr int laneStride() noexcept;
     template <int Bands, bool Stereo>
@@ -97,7 +98,7 @@ private:
     template <int Bands, bool Stereo, int Width>
     [[gnu::always_inline]] inline void runChunks (float* left, float* right, int numSamples) noexcept;
     template <int Bands, bool Stereo, int Width>
-    [[gnu::always_inline]] inline void filterChunk (const float* left, const float* right, int n) noexcept;
+    [[gnu::always_inline]] inline void filterSample (const float* left, const float* right, int i, int row) noexcept;
     struct SignCounts
     {
         int positive = 0, other = 0;
@@ -111,7 +112,7 @@ private:
     template <int Bands, bool Stereo>
     void shapeSorted (SignCounts counts) noexcept;
     template <int Bands, bool Stereo, int Width>
-    [[gnu::always_inline]] inline void sumChunk (float* left, float* right, int n) noexcept;
+    [[gnu::always_inline]] inline void sumSample (float* left, float* right, int i, int row) noexcept;
 
     HarmonicBand bands[numBands];
     GainRamp bandGainSmoother[numBands];
