@@ -2,11 +2,12 @@
 // plug-in hosting, fixed-size blocks), and prints each one's CPU time for the processing loop
 // and its ratio to the first entry.
 //
-// usage: lustrine-peerbench [--seconds S] [--block N] [--lv2-path DIR] ENTRY...
+// usage: lustrine-peerbench [--seconds S] [--block N] [--repeat N] [--lv2-path DIR] ENTRY...
 //   ENTRY is LABEL=FORMAT:IDENTIFIER[;PARAMETER=NORMALISED...]; a parameter is matched by the
 //   end of its host ID (so "LGAIN" matches an LV2 ID ending in ":LGAIN").
 #include "PluginLoader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -86,6 +87,7 @@ int main (int argc, char* argv[])
     juce::ScopedJuceInitialiser_GUI juce;
     double seconds = 60.0;
     int blockSize = 256;
+    int repeats = 3;
     juce::String lv2Path;
     std::vector<Entry> entries;
 
@@ -94,6 +96,7 @@ int main (int argc, char* argv[])
         const juce::String arg (argv[i]);
         if (arg == "--seconds" && i + 1 < argc) seconds = juce::String (argv[++i]).getDoubleValue();
         else if (arg == "--block" && i + 1 < argc) blockSize = juce::String (argv[++i]).getIntValue();
+        else if (arg == "--repeat" && i + 1 < argc) repeats = juce::jmax (1, juce::String (argv[++i]).getIntValue());
         else if (arg == "--lv2-path" && i + 1 < argc) lv2Path = argv[++i];
         else
         {
@@ -112,7 +115,8 @@ int main (int argc, char* argv[])
     const auto standardLv2 = juce::String ("/usr/lib/lv2;/usr/local/lib/lv2");
     double firstCpu = 0.0;
 
-    std::printf ("%d s of stereo audio at 48 kHz in %d-sample blocks, one core\n\n", (int) seconds, blockSize);
+    std::printf ("%d s of stereo audio at 48 kHz in %d-sample blocks, one core, median of %d passes\n\n",
+                 (int) seconds, blockSize, repeats);
     std::printf ("%-28s %10s %14s %12s\n", "plug-in", "CPU s", "x real time", "CPU ratio");
 
     for (const auto& entry : entries)
@@ -153,9 +157,17 @@ int main (int argc, char* argv[])
 
         runFor ((int) (rate / blockSize)); // one second to settle ramps and allocations
         const int numBlocks = signal.getNumSamples() / blockSize;
-        const double before = threadCpuSeconds();
-        runFor (numBlocks);
-        const double cpu = threadCpuSeconds() - before;
+
+        // The median of several passes: a shared machine slows single passes down at random.
+        std::vector<double> passes;
+        for (int pass = 0; pass < repeats; ++pass)
+        {
+            const double before = threadCpuSeconds();
+            runFor (numBlocks);
+            passes.push_back (threadCpuSeconds() - before);
+        }
+        std::sort (passes.begin(), passes.end());
+        const double cpu = passes[passes.size() / 2];
         plugin->releaseResources();
 
         if (firstCpu == 0.0)
