@@ -233,11 +233,18 @@ inline void HarmonicExciter::filterSample (const float* left, const float* right
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr int stride = laneStride<Bands, Stereo>();
 
-    alignas (32) double x[stride] {};
-    for (int k = 0; k < lanes; ++k)
-        x[k] = (Stereo && (k & 1) != 0) ? right[i] : left[i];
+    constexpr int groups = (lanes + Width - 1) / Width;
 
-    bandLanes.step<lanes, Width> (x, scratch.filtered + row * stride);
+    // Lane k takes the left sample, or the right one for odd k in stereo; padding lanes take 0.
+    typename LaneVectors<Width>::Doubles in[groups];
+    for (int g = 0; g < groups; ++g)
+        for (int w = 0; w < Width; ++w)
+        {
+            const int k = Width * g + w;
+            in[g][w] = k >= lanes ? 0.0 : static_cast<double> ((Stereo && (k & 1) != 0) ? right[i] : left[i]);
+        }
+
+    bandLanes.step<lanes, Width> (in, scratch.filtered + row * stride);
 }
 
 // Sorting the values by sign first lets each C library function run in a loop of its own,
@@ -367,12 +374,16 @@ inline void HarmonicExciter::sumSample (float* left, float* right, int i, int ro
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr int stride = laneStride<Bands, Stereo>();
 
-    alignas (32) double s[stride] {};
-    for (int k = 0; k < lanes; ++k)
-        s[k] = scratch.shaped[row * stride + k];
+    constexpr int groups = (lanes + Width - 1) / Width;
+
+    // Padding lanes read whatever the row holds there: their coefficients are zero and their
+    // outputs are never used.
+    typename LaneVectors<Width>::Doubles in[groups];
+    for (int g = 0; g < groups; ++g)
+        LaneVectors<Width>::loadFloats (in[g], scratch.shaped + row * stride + Width * g);
 
     alignas (32) float z[stride];
-    dcLanes.step<lanes, Width> (s, z);
+    dcLanes.step<lanes, Width> (in, z);
 
     float outL = left[i], outR = Stereo ? right[i] : 0.0f;
     for (int b = 0; b < numBands; ++b)

@@ -119,7 +119,7 @@ private:
 
     LanePlan plan;
     bool wideLanes = false;
-    ChunkScratch scratch;
+    ChunkScratch scratch {};
     TptFilterLanes<static_cast<std::size_t> (maxLanes)> bandLanes;
     TptFilterLanes<static_cast<std::size_t> (maxLanes)> dcLanes;
 };

@@ -156,9 +156,11 @@ void MaximizerStage::runSaturator (float* left, float* right, int numSamples, fl
 
     const auto shelve = [left, right] (TptFilterLanes<2>& lanes, int i)
     {
-        const double x[2] = { left[i], Stereo ? right[i] : 0.0f };
+        LaneVectors<2>::Doubles in[1];
+        in[0][0] = left[i];
+        in[0][1] = Stereo ? right[i] : 0.0f;
         float y[2];
-        lanes.step<channels> (x, y);
+        lanes.step<channels, 2> (in, y);
         left[i] = y[0];
         if (Stereo)
             right[i] = y[1];

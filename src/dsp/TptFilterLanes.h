@@ -9,6 +9,38 @@
 // vector arithmetic. Each lane performs exactly the operations of TptFilter::processSample, in
 // the same order and precision (element-wise vector arithmetic rounds each element exactly as the
 // scalar operation would), so its results are bit for bit those of the scalar filter.
+// Vectors of Width doubles and Width floats; conversions between them round element by element
+// exactly as the scalar casts do.
+template <int Width> struct LaneVectors;
+
+template <typename DoublesType, typename FloatsType>
+struct LaneVectorsOf
+{
+    using Doubles = DoublesType;
+    using Floats = FloatsType;
+
+    [[gnu::always_inline]] static inline void loadFloats (Doubles& v, const float* p) noexcept
+    {
+        Floats f;
+        std::memcpy (&f, p, sizeof (f));
+        v = __builtin_convertvector (f, Doubles);
+    }
+
+    [[gnu::always_inline]] static inline void storeFloats (float* p, const Doubles& v) noexcept
+    {
+        const Floats f = __builtin_convertvector (v, Floats);
+        std::memcpy (p, &f, sizeof (f));
+    }
+};
+
+typedef double LaneDoubles2 __attribute__ ((vector_size (16)));
+typedef float LaneFloats2 __attribute__ ((vector_size (8)));
+typedef double LaneDoubles4 __attribute__ ((vector_size (32)));
+typedef float LaneFloats4 __attribute__ ((vector_size (16)));
+
+template <> struct LaneVectors<2> : LaneVectorsOf<LaneDoubles2, LaneFloats2> {};
+template <> struct LaneVectors<4> : LaneVectorsOf<LaneDoubles4, LaneFloats4> {};
+
 template <std::size_t Capacity>
 struct alignas (32) TptFilterLanes
 {
@@ -38,12 +70,15 @@ struct alignas (32) TptFilterLanes
         f.ic2eq = ic2[lane];
     }
 
-    // Steps lanes 0..N-1, Width at a time (2 or 4); x and y need room for N rounded up to a
-    // whole vector. Always inlined, so a caller compiled for wider vectors gets wide code.
-    template <int N, int Width = 2>
-    [[gnu::always_inline]] inline void step (const double* __restrict x, float* __restrict y) noexcept
+    // Steps lanes 0..N-1, Width at a time (2 or 4): group g of the inputs feeds lanes
+    // Width*g onwards, and y receives N outputs rounded up to a whole vector. The inputs come in
+    // registers, the outputs leave as whole vectors. Always inlined, so a caller compiled for
+    // wider vectors gets wide code.
+    template <int N, int Width>
+    [[gnu::always_inline]] inline void step (const typename LaneVectors<Width>::Doubles (&in)[(N + Width - 1) / Width],
+                                             float* __restrict y) noexcept
     {
-        using Vector = typename VectorOf<Width>::type;
+        using Vector = typename LaneVectors<Width>::Doubles;
         constexpr int groups = (N + Width - 1) / Width;
         static_assert (Width * groups <= static_cast<int> (Capacity));
 
@@ -54,12 +89,12 @@ struct alignas (32) TptFilterLanes
         for (int g = 0; g < groups; ++g)
         {
             const int k = Width * g;
-            Vector in, s1, s2, g1, g2, g3, h0, h1, h2;
-            load (in, x + k); load (s1, ic1 + k); load (s2, ic2 + k);
+            Vector s1, s2, g1, g2, g3, h0, h1, h2;
+            load (s1, ic1 + k); load (s2, ic2 + k);
             load (g1, a1 + k); load (g2, a2 + k); load (g3, a3 + k);
             load (h0, m0 + k); load (h1, m1 + k); load (h2, m2 + k);
 
-            const Vector d = in - s2;
+            const Vector d = in[g] - s2;
             const Vector bandRaw = g1 * s1 + g2 * d;
             const Vector lowRaw = s2 + g2 * s1 + g3 * d;
             const Vector newIc1 = 2.0 * bandRaw - s1;
@@ -69,26 +104,16 @@ struct alignas (32) TptFilterLanes
             store (ic1 + k, (newIc1 + c) + (-c));
             store (ic2 + k, (newIc2 + c) + (-c));
 
-            const Vector out = h0 * in + h1 * band + h2 * low;
-            for (int w = 0; w < Width; ++w)
-                y[k + w] = static_cast<float> (out[w]);
+            const Vector out = h0 * in[g] + h1 * band + h2 * low;
+            LaneVectors<Width>::storeFloats (y + k, out);
         }
     }
 
 private:
-    template <int Width> struct VectorOf;
-
     // By reference: a wide vector passed by value would depend on the caller's instruction set.
     template <typename Vector>
     [[gnu::always_inline]] static inline void load (Vector& v, const double* p) noexcept { std::memcpy (&v, p, sizeof (v)); }
 
     template <typename Vector>
     [[gnu::always_inline]] static inline void store (double* p, const Vector& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-};
-
-template <std::size_t Capacity>
-template <int Width>
-struct TptFilterLanes<Capacity>::VectorOf
-{
-    typedef double type __attribute__ ((vector_size (8 * Width)));
 };
