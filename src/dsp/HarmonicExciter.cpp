@@ -232,7 +232,6 @@ inline void HarmonicExciter::filterSample (const float* left, const float* right
 {
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr int stride = laneStride<Bands, Stereo>();
-
     constexpr int groups = (lanes + Width - 1) / Width;
 
     // Lane k takes the left sample, or the right one for odd k in stereo; padding lanes take 0.
