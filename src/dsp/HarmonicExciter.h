@@ -93,7 +93,7 @@ private:
     void runLanes (float* left, float* right, int numSamples) noexcept;
 #if LUSTRINE_WIDE_LANES
     template <int Bands, bool Stereo>
-    void runLanesWide (float* left, float* right, int numSamples) noexcept;
+    __attribute__ ((target ("avx"))) void runLanesWide (float* left, float* right, int numSamples) noexcept;
 #endif
     template <int Bands, bool Stereo, int Width>
     [[gnu::always_inline]] inline void runChunks (float* left, float* right, int numSamples) noexcept;
@@ -107,7 +107,7 @@ private:
     SignCounts sortBySign (int n) noexcept;
 #if LUSTRINE_WIDE_LANES
     template <int Bands, bool Stereo>
-    SignCounts sortBySignWide (int n) noexcept;
+    __attribute__ ((target ("avx"))) SignCounts sortBySignWide (int n) noexcept;
 #endif
     template <int Bands, bool Stereo>
     void shapeSorted (SignCounts counts) noexcept;
