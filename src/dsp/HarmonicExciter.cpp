@@ -129,7 +129,8 @@ void HarmonicExciter::makePlan (bool stereo) noexcept
     }
 }
 
-void HarmonicExciter::gatherLanes (bool stereo) noexcept
+template <typename Visit>
+void HarmonicExciter::forEachActiveLane (bool stereo, Visit&& visit) noexcept
 {
     const int lanesPerBand = stereo ? 2 : 1;
 
@@ -138,14 +139,18 @@ void HarmonicExciter::gatherLanes (bool stereo) noexcept
         auto& band = bands[plan.activeBand[j]];
 
         for (int c = 0; c < lanesPerBand; ++c)
-        {
-            const int lane = j * lanesPerBand + c;
-            bandLanes.load (lane, band.bandFilter[c]);
-            dcLanes.load (lane, band.dcBlocker[c]);
-        }
+            visit (j * lanesPerBand + c, band.bandFilter[c], band.dcBlocker[c]);
     }
+}
 
-    for (int lane = plan.numActiveBands * lanesPerBand; lane < maxLanes; ++lane)
+void HarmonicExciter::gatherLanes (bool stereo) noexcept
+{
+    forEachActiveLane (stereo, [this] (int lane, const TptFilter& bandFilter, const TptFilter& dcBlocker) {
+        bandLanes.load (lane, bandFilter);
+        dcLanes.load (lane, dcBlocker);
+    });
+
+    for (int lane = plan.numActiveBands * (stereo ? 2 : 1); lane < maxLanes; ++lane)
     {
         bandLanes.clear (lane);
         dcLanes.clear (lane);
@@ -154,19 +159,10 @@ void HarmonicExciter::gatherLanes (bool stereo) noexcept
 
 void HarmonicExciter::scatterLanes (bool stereo) noexcept
 {
-    const int lanesPerBand = stereo ? 2 : 1;
-
-    for (int j = 0; j < plan.numActiveBands; ++j)
-    {
-        auto& band = bands[plan.activeBand[j]];
-
-        for (int c = 0; c < lanesPerBand; ++c)
-        {
-            const int lane = j * lanesPerBand + c;
-            bandLanes.storeState (lane, band.bandFilter[c]);
-            dcLanes.storeState (lane, band.dcBlocker[c]);
-        }
-    }
+    forEachActiveLane (stereo, [this] (int lane, TptFilter& bandFilter, TptFilter& dcBlocker) {
+        bandLanes.storeState (lane, bandFilter);
+        dcLanes.storeState (lane, dcBlocker);
+    });
 }
 
 // Lanes are laid out in whole vectors of the widest width in use; the narrow path steps the
@@ -210,12 +206,6 @@ inline void HarmonicExciter::runChunks (float* left, float* right, int numSample
         for (; j < count; ++j)
             sumSample<Bands, Stereo, Width> (left, right, start + j, j);
     }
-}
-
-template <int Bands, bool Stereo>
-void HarmonicExciter::runLanes (float* left, float* right, int numSamples) noexcept
-{
-    runChunks<Bands, Stereo, 2> (left, right, numSamples);
 }
 
 #if LUSTRINE_WIDE_LANES
@@ -399,7 +389,7 @@ inline void HarmonicExciter::sumSample (float* left, float* right, int i, int ro
 }
 
 template <int Bands, bool Stereo>
-void HarmonicExciter::runLanesFor (float* left, float* right, int numSamples) noexcept
+void HarmonicExciter::runLanes (float* left, float* right, int numSamples) noexcept
 {
 #if LUSTRINE_WIDE_LANES
     if (wideLanes)
@@ -408,7 +398,7 @@ void HarmonicExciter::runLanesFor (float* left, float* right, int numSamples) no
         return;
     }
 #endif
-    runLanes<Bands, Stereo> (left, right, numSamples);
+    runChunks<Bands, Stereo, 2> (left, right, numSamples);
 }
 
 void HarmonicExciter::processSteady (float* left, float* right, int numSamples) noexcept
@@ -431,18 +421,18 @@ void HarmonicExciter::processSteady (float* left, float* right, int numSamples) 
 
     switch (plan.numActiveBands * 2 + (stereo ? 1 : 0))
     {
-        case 2:  runLanesFor<1, false> (left, right, numSamples); break;
-        case 3:  runLanesFor<1, true>  (left, right, numSamples); break;
-        case 4:  runLanesFor<2, false> (left, right, numSamples); break;
-        case 5:  runLanesFor<2, true>  (left, right, numSamples); break;
-        case 6:  runLanesFor<3, false> (left, right, numSamples); break;
-        case 7:  runLanesFor<3, true>  (left, right, numSamples); break;
-        case 8:  runLanesFor<4, false> (left, right, numSamples); break;
-        case 9:  runLanesFor<4, true>  (left, right, numSamples); break;
-        case 10: runLanesFor<5, false> (left, right, numSamples); break;
-        case 11: runLanesFor<5, true>  (left, right, numSamples); break;
-        case 12: runLanesFor<6, false> (left, right, numSamples); break;
-        default: runLanesFor<6, true>  (left, right, numSamples); break;
+        case 2:  runLanes<1, false> (left, right, numSamples); break;
+        case 3:  runLanes<1, true>  (left, right, numSamples); break;
+        case 4:  runLanes<2, false> (left, right, numSamples); break;
+        case 5:  runLanes<2, true>  (left, right, numSamples); break;
+        case 6:  runLanes<3, false> (left, right, numSamples); break;
+        case 7:  runLanes<3, true>  (left, right, numSamples); break;
+        case 8:  runLanes<4, false> (left, right, numSamples); break;
+        case 9:  runLanes<4, true>  (left, right, numSamples); break;
+        case 10: runLanes<5, false> (left, right, numSamples); break;
+        case 11: runLanes<5, true>  (left, right, numSamples); break;
+        case 12: runLanes<6, false> (left, right, numSamples); break;
+        default: runLanes<6, true>  (left, right, numSamples); break;
     }
 
     scatterLanes (stereo);

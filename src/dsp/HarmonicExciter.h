@@ -39,7 +39,6 @@ public:
     // prepare). Both widths give identical results; this lets tests run the narrow one too.
     static bool wideLanesSupported() noexcept;
     void setWideLanes (bool useWide) noexcept;
-    bool usesWideLanes() const noexcept { return wideLanes; }
 
     // Clears the states that a non-finite input has poisoned; returns true if any was.
     bool clearNonFiniteState() noexcept;
@@ -78,6 +77,9 @@ private:
     bool anyRampRunning() const noexcept;
     void processReferenceSample (float& left, float* right) noexcept;
     void makePlan (bool stereo) noexcept;
+    // Calls visit (lane, band filter, DC blocker) for every lane of the active bands.
+    template <typename Visit>
+    void forEachActiveLane (bool stereo, Visit&& visit) noexcept;
     void gatherLanes (bool stereo) noexcept;
     void scatterLanes (bool stereo) noexcept;
     void processSteady (float* left, float* right, int numSamples) noexcept;
@@ -87,8 +89,6 @@ private:
     // wide (AVX) instance.
     template <int Bands, bool Stereo>
     static constexpr int laneStride() noexcept;
-    template <int Bands, bool Stereo>
-    void runLanesFor (float* left, float* right, int numSamples) noexcept;
     template <int Bands, bool Stereo>
     void runLanes (float* left, float* right, int numSamples) noexcept;
 #if LUSTRINE_WIDE_LANES
