@@ -98,6 +98,20 @@ void expectFiniteAudio (LustroAudioProcessor& p)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
 }
+
+// Hands one damaged document to the processor through `load` and checks what it left; true if
+// the document reached the processor (loading one always sets the preset name).
+template <typename Load>
+bool loadDamaged (LustroAudioProcessor& p, int round, Load&& load)
+{
+    p.presetName = "unchanged";
+    load();
+    const bool applied = p.presetName != "unchanged";
+    expectUsable (p);
+    if (round % 25 == 0)
+        expectFiniteAudio (p);
+    return applied;
+}
 } // namespace
 
 TEST (Robustness, DamagedHostBlocks)
@@ -129,12 +143,7 @@ TEST (Robustness, DamagedHostBlocks)
             }
         }
 
-        p->presetName = "unchanged";
-        p->setStateInformation (block.getData(), (int) block.getSize());
-        applied += p->presetName != "unchanged" ? 1 : 0;
-        expectUsable (*p);
-        if (round % 25 == 0)
-            expectFiniteAudio (*p);
+        applied += loadDamaged (*p, round, [&] { p->setStateInformation (block.getData(), (int) block.getSize()); }) ? 1 : 0;
         if (HasFatalFailure())
             return;
     }
@@ -160,12 +169,7 @@ TEST (Robustness, DamagedPresetFiles)
         SCOPED_TRACE ("round " + std::to_string (round));
         const auto damaged = mutate (text, r);
         file.replaceWithData (damaged.data(), damaged.size());
-        p->presetName = "unchanged";
-        p->loadPresetFile (file.getFullPathName());
-        applied += p->presetName != "unchanged" ? 1 : 0;
-        expectUsable (*p);
-        if (round % 25 == 0)
-            expectFiniteAudio (*p);
+        applied += loadDamaged (*p, round, [&] { p->loadPresetFile (file.getFullPathName()); }) ? 1 : 0;
         if (HasFatalFailure())
             return;
     }
