@@ -1,5 +1,7 @@
 #include "dsp/HarmonicExciter.h"
 
+#include "dsp/ChunkPipeline.h"
+
 #include <algorithm>
 #if LUSTRINE_WIDE_LANES
  #include <immintrin.h>
@@ -174,38 +176,24 @@ constexpr int HarmonicExciter::laneStride() noexcept
     return (lanes + wideWidth - 1) / wideWidth * wideWidth;
 }
 
-// Chunk by chunk: the shapers of a chunk run as one sorted batch; then its DC blockers and sum
-// run in the same loop as the band filters of the next chunk, so the independent recursions of
-// the two overlap.
+// Chunk by chunk: the band filters run a chunk ahead; the shapers of a chunk run as one sorted
+// batch; then its DC blockers and sum run in the same loop as the next chunk's band filters.
 template <int Bands, bool Stereo, int Width>
 inline void HarmonicExciter::runChunks (float* left, float* right, int numSamples) noexcept
 {
-    const int firstCount = std::min (chunkSamples, numSamples);
-    for (int j = 0; j < firstCount; ++j)
-        filterSample<Bands, Stereo, Width> (left, right, j, j);
-
-    for (int start = 0; start < numSamples; start += chunkSamples)
-    {
-        const int count = std::min (chunkSamples, numSamples - start);
-#if LUSTRINE_WIDE_LANES
-        if constexpr (Width == wideWidth)
-            shapeSorted<Bands, Stereo> (sortBySignWide<Bands, Stereo> (count));
-        else
-#endif
-            shapeSorted<Bands, Stereo> (sortBySign<Bands, Stereo> (count));
-
-        const int next = start + chunkSamples;
-        const int nextCount = std::max (0, std::min (chunkSamples, numSamples - next));
-
-        int j = 0;
-        for (; j < nextCount; ++j)
+    ChunkPipeline<chunkSamples>::run (
+        numSamples,
+        [&] (int i, int row) __attribute__ ((always_inline)) { filterSample<Bands, Stereo, Width> (left, right, i, row); },
+        [&] (int, int count) __attribute__ ((always_inline))
         {
-            sumSample<Bands, Stereo, Width> (left, right, start + j, j);
-            filterSample<Bands, Stereo, Width> (left, right, next + j, j);
-        }
-        for (; j < count; ++j)
-            sumSample<Bands, Stereo, Width> (left, right, start + j, j);
-    }
+#if LUSTRINE_WIDE_LANES
+            if constexpr (Width == wideWidth)
+                shapeSorted<Bands, Stereo> (sortBySignWide<Bands, Stereo> (count));
+            else
+#endif
+                shapeSorted<Bands, Stereo> (sortBySign<Bands, Stereo> (count));
+        },
+        [&] (int i, int row) __attribute__ ((always_inline)) { sumSample<Bands, Stereo, Width> (left, right, i, row); });
 }
 
 #if LUSTRINE_WIDE_LANES

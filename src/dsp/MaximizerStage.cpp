@@ -1,5 +1,6 @@
 #include "dsp/MaximizerStage.h"
 
+#include "dsp/ChunkPipeline.h"
 #include "dsp/TptFilterLanes.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ void MaximizerStage::runSaturator (float* left, float* right, int numSamples, fl
         post.load (c, deEmphasis[c]);
     }
 
-    const auto shelve = [left, right] (TptFilterLanes<2>& lanes, int i)
+    const auto shelve = [left, right] (TptFilterLanes<2>& lanes, int i) __attribute__ ((always_inline))
     {
         LaneVectors<2>::Doubles in[1];
         in[0][0] = left[i];
@@ -166,36 +167,16 @@ void MaximizerStage::runSaturator (float* left, float* right, int numSamples, fl
             right[i] = y[1];
     };
 
-    const auto saturateRange = [left, right, D] (int start, int count)
-    {
-        saturateBlock (left + start, count, D);
-        if (Stereo)
-            saturateBlock (right + start, count, D);
-    };
-
-    const int firstCount = std::min (chunk, numSamples);
-    for (int i = 0; i < firstCount; ++i)
-        shelve (pre, i);
-    saturateRange (0, firstCount);
-
-    for (int start = 0; start < numSamples; start += chunk)
-    {
-        const int count = std::min (chunk, numSamples - start);
-        const int next = start + chunk;
-        const int nextCount = std::max (0, std::min (chunk, numSamples - next));
-
-        int j = 0;
-        for (; j < nextCount; ++j)
+    ChunkPipeline<chunk>::run (
+        numSamples,
+        [&] (int i, int) __attribute__ ((always_inline)) { shelve (pre, i); },
+        [&] (int start, int count) __attribute__ ((always_inline))
         {
-            shelve (post, start + j);
-            shelve (pre, next + j);
-        }
-        for (; j < count; ++j)
-            shelve (post, start + j);
-
-        if (nextCount > 0)
-            saturateRange (next, nextCount);
-    }
+            saturateBlock (left + start, count, D);
+            if (Stereo)
+                saturateBlock (right + start, count, D);
+        },
+        [&] (int i, int) __attribute__ ((always_inline)) { shelve (post, i); });
 
     for (int c = 0; c < channels; ++c)
     {
