@@ -1,16 +1,5 @@
 #include "dsp/HarmonicBand.h"
 
-#include <algorithm>
-
-namespace
-{
-double preparedFrequency (double rate, double wanted) noexcept
-{
-    const double ceiling = rate < 44100.0 ? static_cast<double> (0.43f) * rate : 19000.0;
-    return static_cast<double> (static_cast<float> (std::min (ceiling, wanted)));
-}
-} // namespace
-
 void HarmonicBand::prepare (double rate, int bandFilterType) noexcept
 {
     sampleRate = rate;
@@ -19,7 +8,7 @@ void HarmonicBand::prepare (double rate, int bandFilterType) noexcept
     {
         f.sampleRate = rate;
         f.clearState();
-        f.frequencyLimit = static_cast<double> (0.43f) * rate;
+        f.frequencyLimit = TptFilter::frequencyLimitFor (rate);
         f.type = TptFilter::lowpass;
     }
     filterType = TptFilter::lowpass;
@@ -29,7 +18,7 @@ void HarmonicBand::prepare (double rate, int bandFilterType) noexcept
     for (int pass = 0; pass < 2; ++pass)
     {
         for (auto& dc : dcBlocker)
-            dc.prepare (rate, TptFilter::highpass, preparedFrequency (rate, 10.0), 0.707, 0.0);
+            dc.prepare (rate, TptFilter::highpass, TptFilter::preparedFrequency (rate, 10.0), 0.707, 0.0);
 
         for (auto& f : bandFilter)
         {

@@ -25,8 +25,7 @@ void MaximizerStage::prepare (double rate) noexcept
 
     grEnvelope.prepare (rate);
 
-    const double ceiling = rate < 44100.0 ? static_cast<double> (0.43f) * rate : 19000.0;
-    const double shelfHz = static_cast<double> (static_cast<float> (std::min (ceiling, 6300.0)));
+    const double shelfHz = TptFilter::preparedFrequency (rate, 6300.0);
     for (int c = 0; c < 2; ++c)
     {
         emphasis[c].prepare (rate, TptFilter::highShelf, shelfHz, 0.1, 3.0);

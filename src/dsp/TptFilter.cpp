@@ -49,7 +49,7 @@ void TptFilter::prepare (double rate, uint32_t newType, double newFrequency, dou
 {
     sampleRate = rate;
     clearState();
-    frequencyLimit = static_cast<double> (0.43f) * rate;
+    frequencyLimit = frequencyLimitFor (rate);
     type = newType;
     frequency = newFrequency;
     Q = newQ;

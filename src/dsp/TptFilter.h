@@ -62,6 +62,17 @@ struct TptFilter
     // The upper bound for parameter-driven frequencies at this filter's rate.
     double parameterFrequencyCeiling() const noexcept { return sampleRate < 44100.0 ? frequencyLimit : 19000.0; }
 
+    // The frequency limit that prepare sets for a rate.
+    static double frequencyLimitFor (double rate) noexcept { return static_cast<double> (0.43f) * rate; }
+
+    // A fixed frequency as prepared for a rate: held below the parameter ceiling, then passed
+    // through single precision.
+    static double preparedFrequency (double rate, double wanted) noexcept
+    {
+        const double ceiling = rate < 44100.0 ? frequencyLimitFor (rate) : 19000.0;
+        return static_cast<double> (static_cast<float> (wanted < ceiling ? wanted : ceiling));
+    }
+
     // Prepares the filter for a processing rate with zero state and the given response.
     void prepare (double rate, uint32_t newType, double newFrequency, double newQ, double newGainDb) noexcept;
 };
