@@ -59,3 +59,31 @@ TEST (Allocation, SteadyStateProcessingNeverAllocates)
         }
     }
 }
+
+TEST (Allocation, SwitchingHQAndMovingEveryParameterWhileBlocksRunNeverAllocates)
+{
+    for (bool stereo : { true, false })
+    {
+        auto p = makePrepared (48000.0, 512, stereo);
+        auto buffer = makeSignal (stereo ? 2 : 1, 512, 48000.0);
+        juce::MidiBuffer midi;
+        juce::Random random (3);
+
+        allocations = 0;
+        counting = true;
+        for (int block = 0; block < 40; ++block)
+        {
+            // HQ flips every third block; every other parameter takes a new value every block.
+            for (int index = 0; index < LustroAudioProcessor::numParameters; ++index)
+                if (index != ParameterTable::hq)
+                    setParameter (*p, index, random.nextFloat());
+            setParameter (*p, ParameterTable::hq, (block / 3) % 2 == 0 ? 1.0f : 0.0f);
+
+            const int length = block % 2 == 0 ? 512 : 1 + random.nextInt (511);
+            juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, length);
+            p->processBlock (piece, midi);
+        }
+        counting = false;
+        EXPECT_EQ (allocations.load(), 0) << (stereo ? "stereo" : "mono");
+    }
+}

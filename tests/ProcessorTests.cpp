@@ -1,5 +1,9 @@
 #include "TestHelpers.h"
 
+#include "dsp/HarmonicExciter.h"
+#include "dsp/MaximizerStage.h"
+#include "dsp/OnePoleSmoother.h"
+
 #include <gtest/gtest.h>
 
 using namespace ParameterTable;
@@ -175,6 +179,69 @@ TEST (Processor, FirstPrepareWithRestoredHQRunsAtTwiceTheRate)
     EXPECT_TRUE (p.isHQActive());
     EXPECT_EQ (p.getProcessingRate(), 2.0 * rate);
     EXPECT_EQ (p.parameter (hq).getValue(), 1.0f) << "the restored value is pushed, not the default";
+}
+
+// A host opening a project restores the state before the first prepare: every band that is on
+// sounds at its restored gain from the first sample, with no ramp in from silence. The expected
+// output is the chain written out sample by sample in that order: the restored gains reach the
+// band ramps at once, the prepare restarts them there, and the values pushed after it keep them.
+TEST (Processor, StateRestoredBeforeTheFirstPrepareSoundsFromTheFirstSample)
+{
+    LustroAudioProcessor source (testDocumentsRoot());
+    setLoudSettings (source);
+    setReal (source, lowFreq, 90.0f);
+    setReal (source, dryGain, -6.0f);
+    setReal (source, blend, 80.0f);
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+
+    LustroAudioProcessor p (testDocumentsRoot());
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    p.prepareToPlay (rate, blockSize);
+
+    const auto& values = p.getDspHandOver();
+    HarmonicExciter exciter;
+    for (int b = 0; b < HarmonicExciter::numBands; ++b)
+        exciter.setBandGain (b, values.latest (DspHandOver::firstBandGain + b));
+    exciter.prepare (rate);
+    MaximizerStage maximizer;
+    maximizer.prepare (rate);
+    for (int b = 0; b < HarmonicExciter::numBands; ++b)
+    {
+        exciter.setBandFrequency (b, values.latest (DspHandOver::firstBandFreq + b));
+        exciter.setBandGain (b, values.latest (DspHandOver::firstBandGain + b));
+    }
+    maximizer.driveSmoother.target = values.latest (DspHandOver::drive);
+    maximizer.pushSmoother.target = values.latest (DspHandOver::push);
+    maximizer.outputSmoother.target = values.latest (DspHandOver::output);
+    OnePoleSmoother dryGain[2], blendAmount;
+    for (auto* s : { &dryGain[0], &dryGain[1], &blendAmount })
+        s->prepare (OnePoleSmoother::coefficientForRate (rate));
+    dryGain[0].target = dryGain[1].target = values.latest (DspHandOver::dryGain);
+    blendAmount.target = values.latest (DspHandOver::blend);
+
+    // The first block is far shorter than the 10 ms (480-sample) ramp.
+    const auto input = makeSignal (2, 1024, rate);
+    auto output = input;
+    juce::MidiBuffer midi;
+    for (int start = 0, length = 64; start < 1024; start += length, length = juce::jmin (length * 2, 1024 - start))
+    {
+        juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), 2, start, length);
+        p.processBlock (piece, midi);
+    }
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+    {
+        float l = input.getSample (0, i) * dryGain[0].next();
+        float r = input.getSample (1, i) * dryGain[1].next();
+        exciter.processReference (&l, &r, 1);
+        maximizer.process (&l, &r, 1);
+        const float b = blendAmount.next();
+        const float expectedL = input.getSample (0, i) * (1.0f - b) + l * b;
+        const float expectedR = input.getSample (1, i) * (1.0f - b) + r * b;
+        ASSERT_EQ (output.getSample (0, i), expectedL) << "left sample " << i;
+        ASSERT_EQ (output.getSample (1, i), expectedR) << "right sample " << i;
+    }
 }
 
 TEST (Processor, MonoEqualsTheLeftOfStereoWithSilentRight)

@@ -1,5 +1,7 @@
 #include "core/LustroAudioProcessor.h"
 
+#include "editor/LustroAudioProcessorEditor.h"
+
 #include "shared/QX_SafeFileWriter.h"
 #include "shared/QX_SafeXmlReader.h"
 
@@ -32,6 +34,12 @@ bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
             return false;
     }
     return true;
+}
+
+// 10 ms of dry signal at the processing rate.
+int32_t dryDelayLength (double processingRate) noexcept
+{
+    return static_cast<int32_t> (10.0 * processingRate * 0.001);
 }
 
 constexpr const char* stateTag = "Lustro_Preset";
@@ -159,15 +167,24 @@ bool LustroAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 juce::AudioProcessorEditor* LustroAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new LustroAudioProcessorEditor (*this);
 }
 
 //==============================================================================
 void LustroAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
+    // Values set since the last block (a state restored before the first prepare, above all)
+    // reach the stages before they are prepared, so that the prepare starts every band ramp at
+    // its restored gain instead of ramping it in from the old one.
+    applyPendingDspValues();
+
     preparedBlockSize = juce::jmax (1, maximumBlockSize);
     dryBuffer.setSize (2, preparedBlockSize, false, false, false);
     oversampling->initProcessing ((size_t) preparedBlockSize);
+
+    // Switching HQ on while blocks run only lengthens the dry rings within this room.
+    for (auto& line : dryDelay)
+        line.reserve (dryDelayLength (sampleRate * 2.0));
 
     if (firstPrepare)
     {
@@ -215,7 +232,7 @@ void LustroAudioProcessor::prepareDsp (double rate)
     const float a = OnePoleSmoother::coefficientForRate (rate);
 
     for (auto& line : dryDelay)
-        line.setSize (static_cast<int32_t> (10.0 * rate * 0.001));
+        line.setSize (dryDelayLength (rate));
 
     for (auto& s : dryGainSmoother)
         s.prepare (a);
@@ -291,6 +308,8 @@ void LustroAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         for (int c = juce::jmin (numIn, 2); c < numOut && c < buffer.getNumChannels(); ++c)
             buffer.clear (c, 0, numSamples);
 
+    // Pending values go in before an HQ switch re-prepares the stages, as they do before a prepare.
+    applyPendingDspValues();
     checkHQ (lastSampleRate, true);
     applyPendingDspValues();
 

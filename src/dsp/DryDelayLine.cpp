@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+void DryDelayLine::reserve (int32_t capacity)
+{
+    ring.reserve (static_cast<std::size_t> (std::max (capacity, 0)));
+}
+
 void DryDelayLine::setSize (int32_t newSize)
 {
     ringSize = newSize;

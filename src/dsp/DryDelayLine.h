@@ -9,7 +9,12 @@
 class DryDelayLine
 {
 public:
-    // Allocates a zeroed ring of the given length (10 ms at the processing rate).
+    // Makes room for rings of up to this many samples, so that later size changes up to it (the
+    // HQ switch on the audio thread) never allocate.
+    void reserve (int32_t capacity);
+
+    // A zeroed ring of the given length (10 ms at the processing rate); allocates only when the
+    // length exceeds what was reserved.
     void setSize (int32_t newSize);
 
     int32_t size() const noexcept { return ringSize; }
