@@ -1,0 +1,63 @@
+#include "editor/LustroAudioProcessorEditor.h"
+
+LustroAudioProcessorEditor::LustroAudioProcessorEditor (LustroAudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit)
+{
+    mainPanel = std::make_unique<QX_Plugin_Window> (audioProcessor);
+    addAndMakeVisible (*mainPanel);
+    mainPanel->setBounds (0, 0, QX_Plugin_Window::designWidth, QX_Plugin_Window::designHeight);
+
+    resizer = std::make_unique<tessaril::QX_ResizableCornerComponent> (this, &constrainer);
+    resizer->defaultWidth = defaultWidth;
+    resizer->defaultHeight = defaultHeight;
+    addAndMakeVisible (*resizer);
+    resizer->setAlpha (0.0f);
+
+    const auto& settings = audioProcessor.settings;
+    if (settings.guiSizeSaved)
+        setSize (settings.savedWidth, settings.savedHeight);
+    else
+        setSize (audioProcessor.currentWidth, audioProcessor.currentHeight);
+
+    constrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    constrainer.setFixedAspectRatio ((double) ((float) defaultWidth / (float) defaultHeight));
+    setConstrainer (&constrainer);
+
+    startTimer (refreshMs);
+}
+
+LustroAudioProcessorEditor::~LustroAudioProcessorEditor()
+{
+    auto& settings = audioProcessor.settings;
+    if (settings.guiSizeSaved)
+    {
+        settings.savedWidth = getWidth();
+        settings.savedHeight = getHeight();
+        settings.saveSettings();
+    }
+
+    stopTimer();
+    setLookAndFeel (nullptr);
+    resizer.reset();
+    mainPanel.reset();
+}
+
+// The panel's own fill also covers what the scaled panel leaves free when a saved size has
+// another aspect ratio, so no part of the window is left undrawn.
+void LustroAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (QX_Plugin_Window::panelFill));
+}
+
+void LustroAudioProcessorEditor::resized()
+{
+    mainPanel->setTransform (juce::AffineTransform::scale (getScale()));
+    resizer->setBounds (getWidth() - cornerSize, getHeight() - cornerSize, cornerSize, cornerSize);
+    audioProcessor.currentWidth = getWidth();
+    audioProcessor.currentHeight = getHeight();
+}
+
+void LustroAudioProcessorEditor::timerCallback()
+{
+    mainPanel->updateFromProcessor();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/LustroAudioProcessor.h"
+#include "editor/QX_Plugin_Window.h"
+#include "editor/QX_ResizableCornerComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+// The plug-in window: shows the main panel, laid out in its design space, scaled uniformly by the
+// window's width, inside size limits at a fixed aspect ratio; refreshes the panel every 50 ms.
+class LustroAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                   private juce::Timer
+{
+public:
+    static constexpr int defaultWidth = 1306, defaultHeight = 394;
+    static constexpr int minimumWidth = 870, minimumHeight = 262;
+    static constexpr int maximumWidth = 2612, maximumHeight = 788;
+    static constexpr int refreshMs = 50;
+
+    explicit LustroAudioProcessorEditor (LustroAudioProcessor&);
+    ~LustroAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    float getScale() const noexcept { return (float) getWidth() / (float) QX_Plugin_Window::designWidth; }
+    QX_Plugin_Window& getMainPanel() noexcept { return *mainPanel; }
+    tessaril::QX_ResizableCornerComponent& getResizer() noexcept { return *resizer; }
+    juce::ComponentBoundsConstrainer& getSizeConstrainer() noexcept { return constrainer; }
+
+    // One refresh of the panel, as the timer does it.
+    void refresh() { timerCallback(); }
+
+private:
+    void timerCallback() override;
+
+    LustroAudioProcessor& audioProcessor;
+    std::unique_ptr<QX_Plugin_Window> mainPanel;
+    std::unique_ptr<tessaril::QX_ResizableCornerComponent> resizer;
+    juce::ComponentBoundsConstrainer constrainer;
+    const int cornerSize = 20;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LustroAudioProcessorEditor)
+};

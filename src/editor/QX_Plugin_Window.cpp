@@ -1,0 +1,419 @@
+#include "editor/QX_Plugin_Window.h"
+
+#include "editor/EmbeddedResources.h"
+
+#include <cmath>
+
+namespace
+{
+using namespace ParameterTable;
+
+constexpr int columnPitch = 160;
+constexpr int smallKnobY = 236;
+constexpr int largeKnobY = 362;
+
+struct KnobPlace
+{
+    int parameter;
+    bool large;
+    int x;
+    int y;
+};
+
+// The knobs in creation order, each centred under its printed column: the Dry column, six band
+// columns 160 pixels apart, and the maximizer's two columns (Drive over Push, Blend over Output).
+std::vector<KnobPlace> knobPlaces()
+{
+    std::vector<KnobPlace> places { { dryGain, true, 242, largeKnobY } };
+
+    const int bandFreqs[] = { lowFreq, lowMidFreq, midFreq, hiMidFreq, presenceFreq, hiFreq };
+    const int bandGains[] = { lowGain, lowMidGain, midGain, hiMidGain, presenceGain, hiGain };
+    for (int band = 0; band < 6; ++band)
+    {
+        places.push_back ({ bandFreqs[band], false, 456 + columnPitch * band, smallKnobY });
+        places.push_back ({ bandGains[band], true, 442 + columnPitch * band, largeKnobY });
+    }
+
+    places.push_back ({ drive, false, 1454, smallKnobY });
+    places.push_back ({ push, true, 1440, largeKnobY });
+    places.push_back ({ blend, false, 1454 + columnPitch, smallKnobY });
+    places.push_back ({ output, true, 1440 + columnPitch, largeKnobY });
+    return places;
+}
+
+constexpr int meterWidth = 24, meterHeight = 320, meterY = 196;
+
+juce::Colour withAlpha (juce::uint32 colour, juce::uint8 alpha)
+{
+    return juce::Colour (colour).withAlpha (alpha);
+}
+
+juce::String icon (juce::juce_wchar character)
+{
+    return juce::String::charToString (character);
+}
+} // namespace
+
+QX_Plugin_Window::QX_Plugin_Window (LustroAudioProcessor& processorToUse)
+    : processor (processorToUse)
+{
+    openWebPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    justOpened = juce::Time::getMillisecondCounter() - processor.creationTime < justOpenedMs;
+
+    const juce::Colour light (textColour), lightF2 = withAlpha (textColour, 0xf2), darkF2 = withAlpha (shadeColour, 0xf2);
+    lookAndFeel = std::make_unique<pluginLookAndFeel>();
+    lookAndFeel->setColour (juce::PopupMenu::highlightedBackgroundColourId, light);
+    lookAndFeel->setColour (juce::PopupMenu::highlightedTextColourId, darkF2);
+    lookAndFeel->setColour (juce::PopupMenu::backgroundColourId, darkF2);
+    lookAndFeel->setColour (juce::PopupMenu::textColourId, light);
+    lookAndFeel->setColour (juce::PopupMenu::headerTextColourId, light);
+    lookAndFeel->setColour (juce::BubbleComponent::backgroundColourId, darkF2);
+    lookAndFeel->setColour (juce::BubbleComponent::outlineColourId, lightF2);
+    lookAndFeel->setColour (juce::TooltipWindow::textColourId, lightF2);
+    lookAndFeel->setColour (juce::Slider::textBoxBackgroundColourId, darkF2);
+    lookAndFeel->setColour (juce::Slider::textBoxOutlineColourId, lightF2);
+    lookAndFeel->setColour (juce::Slider::textBoxHighlightColourId, lightF2);
+    lookAndFeel->setColour (juce::Slider::textBoxTextColourId, lightF2);
+    lookAndFeel->setColour (juce::TextEditor::textColourId, lightF2);
+    setLookAndFeel (lookAndFeel.get());
+
+    createLogo();
+    createLogoMenu();
+    createButtons();
+
+    backgroundImage = EmbeddedResources::backgroundImage();
+    background.setName ("Plugin BG");
+    background.setImage (backgroundImage, 1.0f);
+    addAndMakeVisible (background);
+
+    createMeters();
+    createKnobs();
+    copyLockFlags();
+}
+
+QX_Plugin_Window::~QX_Plugin_Window()
+{
+    setLookAndFeel (nullptr);
+}
+
+void QX_Plugin_Window::createLogo()
+{
+    logo = EmbeddedResources::createLogo();
+    if (logo == nullptr)
+        return;
+
+    addAndMakeVisible (*logo);
+    logo->replaceColour (juce::Colours::black, juce::Colour (textColour));
+}
+
+void QX_Plugin_Window::createLogoMenu()
+{
+    logoMenu = std::make_unique<tessaril::QX_ComboBox>();
+    addAndMakeVisible (*logoMenu);
+    logoMenu->setName ("logoMenu");
+    logoMenu->addListener (this);
+    logoMenu->setEditableText (false);
+    logoMenu->setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+    logoMenu->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    logoMenu->setColour (juce::ComboBox::buttonColourId, juce::Colours::transparentBlack);
+    logoMenu->setColour (juce::ComboBox::textColourId, juce::Colour (textColour));
+    logoMenu->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
+
+    auto* menu = logoMenu->getRootMenu();
+    menu->addItem (websiteId, "Visit Tessaril Website");
+    menu->addItem (manualId, "Open Online Manual");
+    menu->addSeparator();
+
+    juce::PopupMenu online;
+    online.addItem (youtubeId, "Tessaril YouTube");
+    online.addItem (facebookPageId, "Facebook Page");
+    online.addItem (facebookGroupId, "Facebook User Group");
+    online.addItem (userAreaId, "Tessaril User Area");
+    menu->addSubMenu ("Tessaril Online", online);
+    menu->addSeparator();
+
+    juce::PopupMenu sizes;
+    sizes.addItem (sizeSmallId, "Small");
+    sizes.addItem (sizeDefaultId, "Default");
+    sizes.addItem (sizeBigId, "Big");
+    menu->addSubMenu ("Size", sizes);
+}
+
+std::unique_ptr<QX_TextButton> QX_Plugin_Window::makeButton (const juce::String& face, const juce::String& name,
+                                                             const juce::String& help)
+{
+    auto button = std::make_unique<QX_TextButton> (juce::Colour (textColour), juce::Colour (textColour));
+    button->setButtonText (face);
+    button->setName (name);
+    button->setClickingTogglesState (true);
+    button->addListener (this);
+    button->hoverHelp.helpEnabled = true;
+    button->hoverHelp.bubbleParent = this;
+    button->hoverHelp.helpText = help;
+
+    auto& buttonLook = button->getOwnLookAndFeel();
+    buttonLook.setColour (juce::BubbleComponent::backgroundColourId, withAlpha (shadeColour, 0xd9));
+    buttonLook.setColour (juce::BubbleComponent::outlineColourId, withAlpha (textColour, 0xd9));
+    buttonLook.setColour (juce::TooltipWindow::textColourId, withAlpha (textColour, 0xd9));
+
+    addAndMakeVisible (*button);
+    return button;
+}
+
+void QX_Plugin_Window::createButtons()
+{
+    prevButton = makeButton (icon (0xf0d9), "prevButton", "Previous Preset");
+    nextButton = makeButton (icon (0xf0da), "nextButton", "Next Preset");
+    saveButton = makeButton (icon (0xf0c7), "saveButton", "Save Preset");
+    delButton = makeButton (icon (0xf00d), "delButton", "Delete Preset");
+    randButton = makeButton (icon (0xf074), "randButton", "Randomize");
+    resetButton = makeButton (icon (0xf01e), "resetButton", "Reset Preset");
+    hqButton = makeButton ("HQ", "hqButton", "Oversampling");
+
+    // Provisional sizes; resized sets the ones shown.
+    prevButton->setFont (EmbeddedResources::iconFont (18.0f));
+    nextButton->setFont (EmbeddedResources::iconFont (18.0f));
+    saveButton->setFont (EmbeddedResources::iconFont (16.0f));
+    delButton->setFont (EmbeddedResources::iconFont (16.0f));
+    randButton->setFont (EmbeddedResources::iconFont (15.0f));
+    resetButton->setFont (EmbeddedResources::iconFont (15.0f));
+    hqButton->setFont (EmbeddedResources::textFontBold (15.0f));
+
+    hqButton->getOwnLookAndFeel().setColour (juce::TextButton::textColourOffId, withAlpha (textColour, 0x80));
+    hqButton->setToggleState (processor.parameter (hq).getValue() > 0.5f, juce::dontSendNotification);
+}
+
+std::unique_ptr<QX_Animation> QX_Plugin_Window::makeMeter (const juce::Image& strip, double minimum, double maximum,
+                                                           double silentValue)
+{
+    auto meter = std::make_unique<QX_Animation> (strip);
+    meter->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    meter->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    meter->setTextValueSuffix ({});
+    meter->setRange (minimum, maximum, 0.0);
+    // Until the first refresh a meter shows silence rather than whatever its range starts with.
+    meter->setValue (silentValue, juce::dontSendNotification);
+    addAndMakeVisible (*meter);
+    return meter;
+}
+
+void QX_Plugin_Window::createMeters()
+{
+    const auto level = EmbeddedResources::ledLevelStrip();
+    inputLedLeft = makeMeter (level, -60.0, 0.0, -60.0);
+    inputLedRight = makeMeter (level, -60.0, 0.0, -60.0);
+}
+
+void QX_Plugin_Window::createKnobs()
+{
+    const auto large = EmbeddedResources::knobLargeStrip();
+    const auto small = EmbeddedResources::knobSmallStrip();
+
+    for (const auto& place : knobPlaces())
+    {
+        const int frames = place.large ? 256 : 128;
+        auto knob = std::make_unique<tessaril::FilmStripKnob> (place.large ? large : small, frames,
+                                                                processor.parameter (place.parameter));
+        addAndMakeVisible (*knob);
+        knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        knob->setPopupParent (this);
+        knob->setTextValueSuffix ({});
+        knob->addListener (this);
+        knob->setRange (0.0, 1.0, (double) (1.0f / (float) (frames - 1)));
+        knob->setDoubleClickReturnValue (true, processor.parameter (place.parameter).getDefaultValue(),
+                                         juce::ModifierKeys::altModifier);
+        knob->contextMenuEnabled = true;
+        knob->setValue (processor.parameter (place.parameter).getValue(), juce::dontSendNotification);
+        knobList.push_back (knob.get());
+        knobs.push_back (std::move (knob));
+    }
+
+    const auto level = EmbeddedResources::ledLevelStrip();
+    outputLedLeft = makeMeter (level, -60.0, 0.0, -60.0);
+    reductionLed = makeMeter (EmbeddedResources::ledReductionStrip(), 0.0, 1.0, 1.0);
+    outputLedRight = makeMeter (level, -60.0, 0.0, -60.0);
+}
+
+// Locks survive closing and reopening the editor: the processor's table holds them meanwhile.
+void QX_Plugin_Window::copyLockFlags()
+{
+    for (auto* knob : knobList)
+        knob->boundParameter.isLocked = processor.lockedParameters[(size_t) knob->parameterIndex];
+}
+
+tessaril::FilmStripKnob* QX_Plugin_Window::knobFor (int parameterIndex) const noexcept
+{
+    for (auto* knob : knobList)
+        if (knob->parameterIndex == parameterIndex)
+            return knob;
+    return nullptr;
+}
+
+std::array<QX_TextButton*, 7> QX_Plugin_Window::getPresetBarButtons() noexcept
+{
+    return { hqButton.get(), randButton.get(), resetButton.get(), prevButton.get(),
+             nextButton.get(), saveButton.get(), delButton.get() };
+}
+
+//==============================================================================
+void QX_Plugin_Window::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (panelFill));
+}
+
+void QX_Plugin_Window::resized()
+{
+    if (logo != nullptr)
+    {
+        const auto logoSize = logo->getDrawableBounds() * 0.24f;
+        if (! logoSize.isEmpty())
+            logo->setTransformToFit ({ 48.0f, 24.0f, logoSize.getWidth(), logoSize.getHeight() },
+                                     juce::RectanglePlacement::centred);
+    }
+
+    logoMenu->setBounds (48, 24, 206, 60);
+    presetBoxBounds = { (int) ((float) getWidth() * 0.5f - 225.0f), 16, 450, 54 };
+
+    const int side = presetBoxBounds.getHeight();
+    const int y = presetBoxBounds.getY();
+    prevButton->setBounds (presetBoxBounds.getX() - side, y, side, side);
+    nextButton->setBounds (presetBoxBounds.getRight(), y, side, side);
+    saveButton->setBounds (nextButton->getRight(), y, side, side);
+    delButton->setBounds (saveButton->getRight(), y, side, side);
+    resetButton->setBounds (prevButton->getX() - side, y, side, side);
+    randButton->setBounds (resetButton->getX() - side, y, side, side);
+    hqButton->setBounds (randButton->getX() - side, y - 2, side, side);
+
+    prevButton->setFont (EmbeddedResources::iconFont (36.0f));
+    nextButton->setFont (EmbeddedResources::iconFont (36.0f));
+    saveButton->setFont (EmbeddedResources::iconFont (28.0f));
+    delButton->setFont (EmbeddedResources::iconFont (28.0f));
+    resetButton->setFont (EmbeddedResources::iconFont (24.0f));
+    randButton->setFont (EmbeddedResources::iconFont (24.0f));
+    hqButton->setFont (EmbeddedResources::textFontBold (24.0f));
+
+    background.setBounds (0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    background.toBack();
+
+    inputLedLeft->setBounds (92, meterY, meterWidth, meterHeight);
+    inputLedRight->setBounds (116, meterY, meterWidth, meterHeight);
+    outputLedLeft->setBounds (1808, meterY, meterWidth, meterHeight);
+    reductionLed->setBounds (1832, meterY, meterWidth, meterHeight);
+    outputLedRight->setBounds (1856, meterY, meterWidth, meterHeight);
+
+    const auto places = knobPlaces();
+    for (size_t i = 0; i < knobList.size(); ++i)
+        knobList[i]->setBounds (places[i].x, places[i].y, knobList[i]->strip.frameWidth, knobList[i]->strip.frameHeight);
+}
+
+//==============================================================================
+double QX_Plugin_Window::levelToDecibels (float level) noexcept
+{
+    if (level <= 0.0f)
+        return -100.0;
+    return juce::jmax (-100.0, 20.0 * std::log10 ((double) level));
+}
+
+void QX_Plugin_Window::updateFromProcessor()
+{
+    if (justOpened)
+    {
+        repaint();
+        justOpened = false;
+    }
+
+    for (auto it = knobList.rbegin(); it != knobList.rend(); ++it)
+    {
+        if ((*it)->contextMenu.unlockAllRequested)
+            for (auto* knob : knobList)
+            {
+                knob->boundParameter.isLocked = false;
+                knob->contextMenu.unlockAllRequested = false;
+            }
+
+        processor.lockedParameters[(size_t) (*it)->parameterIndex] = (*it)->boundParameter.isLocked;
+    }
+
+    hqButton->setToggleState (processor.parameter (hq).getValue() >= 0.5f, juce::dontSendNotification);
+
+    inputLedLeft->showValue (levelToDecibels (processor.getInputLevel (0)));
+    inputLedRight->showValue (levelToDecibels (processor.getInputLevel (1)));
+
+    for (auto* knob : knobList)
+        knob->setValue (knob->boundParameter.getValue(), juce::dontSendNotification);
+
+    outputLedLeft->showValue (levelToDecibels (processor.getOutputLevel (0)));
+    outputLedRight->showValue (levelToDecibels (processor.getOutputLevel (1)));
+    reductionLed->showValue (processor.getGainReduction());
+}
+
+//==============================================================================
+void QX_Plugin_Window::sliderValueChanged (juce::Slider* slider)
+{
+    if (auto* knob = dynamic_cast<tessaril::FilmStripKnob*> (slider))
+        knob->boundParameter.setValueNotifyingHost ((float) knob->getValue());
+}
+
+void QX_Plugin_Window::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* knob = dynamic_cast<tessaril::FilmStripKnob*> (slider))
+        knob->boundParameter.beginChangeGesture();
+
+    processor.settings.presetsDirty = true;
+}
+
+void QX_Plugin_Window::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* knob = dynamic_cast<tessaril::FilmStripKnob*> (slider))
+        knob->boundParameter.endChangeGesture();
+}
+
+juce::URL QX_Plugin_Window::webPageFor (int logoMenuId)
+{
+    switch (logoMenuId)
+    {
+        case websiteId:       return juce::URL ("https://www.tessaril.com");
+        case manualId:        return juce::URL ("https://www.tessaril.com/manuals/lustrine");
+        case youtubeId:       return juce::URL ("https://www.youtube.com/@tessaril");
+        case facebookPageId:  return juce::URL ("https://www.facebook.com/tessaril");
+        case facebookGroupId: return juce::URL ("https://www.facebook.com/groups/tessaril.users");
+        case userAreaId:      return juce::URL ("https://www.tessaril.com/user-area");
+        default:              return {};
+    }
+}
+
+void QX_Plugin_Window::setSizeOfEditor (int width, int height)
+{
+    if (auto* editor = getParentComponent())
+        editor->setSize (width, height);
+}
+
+void QX_Plugin_Window::comboBoxChanged (juce::ComboBox* box)
+{
+    if (box != logoMenu.get())
+        return;
+
+    const int id = logoMenu->getSelectedId();
+    if (id == 0)
+        return;
+
+    const auto page = webPageFor (id);
+    if (! page.isEmpty())
+        openWebPage (page);
+    else if (id == sizeSmallId)
+        setSizeOfEditor (870, 262);
+    else if (id == sizeDefaultId)
+        setSizeOfEditor (1306, 394);
+    else if (id == sizeBigId)
+        setSizeOfEditor (2612, 788);
+
+    // Cleared, so that choosing the same entry again works.
+    logoMenu->setSelectedId (0, juce::sendNotificationAsync);
+}
+
+void QX_Plugin_Window::buttonClicked (juce::Button* button)
+{
+    if (button == hqButton.get())
+        processor.parameter (hq).setValueNotifyingHost (hqButton->getToggleState() ? 1.0f : 0.0f);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/LustroAudioProcessor.h"
+#include "editor/FilmStripKnob.h"
+#include "editor/QX_Animation.h"
+#include "editor/QX_ScaledImage.h"
+#include "shared/QX_ComboBox.h"
+#include "shared/QX_TextButton.h"
+#include "shared/pluginLookAndFeel.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The whole visible interface, laid out once in the 1960 x 592 design space and scaled as a whole
+// by the editor: background, logo and logo menu, the preset bar, seventeen knobs and five LED
+// meters, refreshed from the processor by the editor's timer.
+class QX_Plugin_Window : public juce::Component,
+                         public juce::Slider::Listener,
+                         public juce::ComboBox::Listener,
+                         public juce::Button::Listener
+{
+public:
+    static constexpr int designWidth = 1960;
+    static constexpr int designHeight = 592;
+    static constexpr juce::uint32 justOpenedMs = 500;
+
+    static constexpr juce::uint32 textColour = 0xffb7b3ad;
+    static constexpr juce::uint32 shadeColour = 0xff3f3f3f;
+    static constexpr juce::uint32 panelFill = 0xff171819;
+
+    enum LogoMenuId
+    {
+        websiteId = 1,
+        manualId = 2,
+        youtubeId = 100,
+        facebookPageId = 101,
+        facebookGroupId = 102,
+        userAreaId = 103,
+        sizeSmallId = 203,
+        sizeDefaultId = 204,
+        sizeBigId = 205
+    };
+
+    explicit QX_Plugin_Window (LustroAudioProcessor&);
+    ~QX_Plugin_Window() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Called every 50 ms by the editor: locks, HQ, meters and knobs follow the processor.
+    void updateFromProcessor();
+
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void comboBoxChanged (juce::ComboBox*) override;
+    void buttonClicked (juce::Button*) override;
+
+    // The address behind a logo-menu entry, or an empty URL for entries that are no web page.
+    static juce::URL webPageFor (int logoMenuId);
+
+    // Opens web pages; the default launches the system's browser.
+    std::function<void (const juce::URL&)> openWebPage;
+
+    // The controls, for the editor and for tests.
+    const std::vector<tessaril::FilmStripKnob*>& getKnobs() const noexcept { return knobList; }
+    tessaril::FilmStripKnob* knobFor (int parameterIndex) const noexcept;
+    QX_TextButton& getHQButton() noexcept { return *hqButton; }
+    std::array<QX_TextButton*, 7> getPresetBarButtons() noexcept;
+    tessaril::QX_ComboBox& getLogoMenu() noexcept { return *logoMenu; }
+    QX_Animation& getInputLedLeft() noexcept { return *inputLedLeft; }
+    QX_Animation& getInputLedRight() noexcept { return *inputLedRight; }
+    QX_Animation& getReductionLed() noexcept { return *reductionLed; }
+    QX_Animation& getOutputLedLeft() noexcept { return *outputLedLeft; }
+    QX_Animation& getOutputLedRight() noexcept { return *outputLedRight; }
+    pluginLookAndFeel& getPluginLookAndFeel() noexcept { return *lookAndFeel; }
+    bool isJustOpened() const noexcept { return justOpened; }
+
+    // Level in decibels as the level meters show it: at least -100, and -100 for 0 or less.
+    static double levelToDecibels (float level) noexcept;
+
+private:
+    void createLogo();
+    void createLogoMenu();
+    void createButtons();
+    void createMeters();
+    void createKnobs();
+    std::unique_ptr<QX_TextButton> makeButton (const juce::String& face, const juce::String& name, const juce::String& help);
+    std::unique_ptr<QX_Animation> makeMeter (const juce::Image& strip, double minimum, double maximum, double silentValue);
+    void setSizeOfEditor (int width, int height);
+    void copyLockFlags();
+
+    LustroAudioProcessor& processor;
+    bool justOpened = false;
+
+    std::unique_ptr<pluginLookAndFeel> lookAndFeel;
+    juce::Image backgroundImage;
+    tessaril::QX_ScaledImage background;
+    std::unique_ptr<juce::Drawable> logo;
+    std::unique_ptr<tessaril::QX_ComboBox> logoMenu;
+    std::unique_ptr<QX_TextButton> prevButton, nextButton, saveButton, delButton, randButton, resetButton, hqButton;
+    std::unique_ptr<QX_Animation> inputLedLeft, inputLedRight;
+    std::vector<std::unique_ptr<tessaril::FilmStripKnob>> knobs;
+    std::unique_ptr<QX_Animation> outputLedLeft, reductionLed, outputLedRight;
+    std::vector<tessaril::FilmStripKnob*> knobList;
+    juce::Rectangle<int> presetBoxBounds;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QX_Plugin_Window)
+};
