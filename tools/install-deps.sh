@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config ccache juce-modules-source)
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth jalv jackd2 sox)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox jalv jackd2 sox)
 fi
 
 missing=()

@@ -1,5 +1,6 @@
 #include "editor/FilmStripKnob.h"
 
+#include <cmath>
 #include <typeinfo>
 
 namespace tessaril
@@ -20,6 +21,25 @@ FilmStripKnob::~FilmStripKnob()
     stopTimer();
     if (valueBubble != nullptr)
         valueBubble->setLookAndFeel (nullptr);
+}
+
+// The step is 1 / (frames - 1) held in single precision, as the strip's frame arithmetic is. A value
+// snaps to the nearest whole step counted from 0, so 0.5 on a 256-frame strip is held as step 128
+// (128/255) and shows the middle frame; dividing by the single-precision step instead would round
+// it down to step 127.
+void FilmStripKnob::setOneStepPerFrame()
+{
+    const int steps = strip.numFrames - 1;
+    const double interval = (double) (1.0f / (float) steps);
+    auto linear = [] (double start, double end, double v) { return start + (end - start) * v; };
+    auto proportion = [] (double start, double end, double v) { return (v - start) / (end - start); };
+    auto snap = [steps, interval] (double start, double end, double value) {
+        const double step = std::floor ((value - start) * steps + 0.5);
+        return juce::jlimit (start, end, start + interval * step);
+    };
+    juce::NormalisableRange<double> range (0.0, 1.0, linear, proportion, snap);
+    range.interval = interval;
+    setNormalisableRange (range);
 }
 
 void FilmStripKnob::setPopupParent (juce::Component* parent)

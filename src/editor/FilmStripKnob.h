@@ -26,6 +26,9 @@ public:
     FilmStripKnob (const juce::Image& strip, int frames, juce::AudioProcessorParameter& parameter);
     ~FilmStripKnob() override;
 
+    // Range 0..1 with one step per frame; see the source for how values snap.
+    void setOneStepPerFrame();
+
     // The component that holds the value bubble (the main panel), so the bubble scales with it.
     void setPopupParent (juce::Component* parent);
 

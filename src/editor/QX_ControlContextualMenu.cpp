@@ -21,21 +21,24 @@ juce::PopupMenu QX_ControlContextualMenu::buildMenu() const
 
 void QX_ControlContextualMenu::showMenu (juce::Component& knob)
 {
-    juce::WeakReference<QX_ControlContextualMenu> self (this);
     buildMenu().showMenuAsync (juce::PopupMenu::Options().withParentComponent (&knob).withTargetComponent (&knob),
-                               juce::ModalCallbackFunction::create ([self] (int result) {
-                                   handleResult (result, self.get());
-                               }));
+                               makeResultCallback());
 }
 
-void QX_ControlContextualMenu::handleResult (int result, QX_ControlContextualMenu* menu)
+juce::ModalComponentManager::Callback* QX_ControlContextualMenu::makeResultCallback()
 {
-    if (menu == nullptr)
-        return; // the editor closed while the menu was open
+    juce::WeakReference<QX_ControlContextualMenu> self (this);
+    return juce::ModalCallbackFunction::create ([self] (int result) {
+        if (auto* menu = self.get())
+            menu->handleResult (result);
+    });
+}
 
+void QX_ControlContextualMenu::handleResult (int result)
+{
     if (result == lockParameterId)
-        menu->boundParameter.isLocked = ! menu->boundParameter.isLocked;
+        boundParameter.isLocked = ! boundParameter.isLocked;
     else if (result == unlockAllId)
-        menu->unlockAllRequested = true;
+        unlockAllRequested = true;
 }
 } // namespace tessaril

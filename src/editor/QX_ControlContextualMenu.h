@@ -25,8 +25,10 @@ public:
     void showMenu (juce::Component& knob);
     juce::PopupMenu buildMenu() const;
 
-    // What the menu's callback does with a result; reaches the component only while it exists.
-    static void handleResult (int result, QX_ControlContextualMenu* menu);
+    // The callback that receives the menu's result: it reaches this component only while it
+    // exists, so a result arriving after the editor closed does nothing.
+    juce::ModalComponentManager::Callback* makeResultCallback();
+    void handleResult (int result);
 
     QX_FloatParameterBase& boundParameter;
     bool unlockAllRequested = false;

@@ -2,6 +2,7 @@
 
 #include "editor/EmbeddedResources.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -88,7 +89,7 @@ QX_Plugin_Window::QX_Plugin_Window (LustroAudioProcessor& processorToUse)
 
     createMeters();
     createKnobs();
-    copyLockFlags();
+    copyLockFlagsFromProcessor();
 }
 
 QX_Plugin_Window::~QX_Plugin_Window()
@@ -220,7 +221,7 @@ void QX_Plugin_Window::createKnobs()
         knob->setPopupParent (this);
         knob->setTextValueSuffix ({});
         knob->addListener (this);
-        knob->setRange (0.0, 1.0, (double) (1.0f / (float) (frames - 1)));
+        knob->setOneStepPerFrame();
         knob->setDoubleClickReturnValue (true, processor.parameter (place.parameter).getDefaultValue(),
                                          juce::ModifierKeys::altModifier);
         knob->contextMenuEnabled = true;
@@ -235,8 +236,26 @@ void QX_Plugin_Window::createKnobs()
     outputLedRight = makeMeter (level, -60.0, 0.0, -60.0);
 }
 
+// An "Unlock All" from any knob clears every lock; the table then follows the flags in the same
+// tick, so a preset loaded right after sees no lock.
+void QX_Plugin_Window::copyLockFlagsToProcessor()
+{
+    const bool unlockAll = std::any_of (knobList.begin(), knobList.end(),
+                                        [] (auto* knob) { return knob->contextMenu.unlockAllRequested; });
+
+    for (auto* knob : knobList)
+    {
+        if (unlockAll)
+        {
+            knob->boundParameter.isLocked = false;
+            knob->contextMenu.unlockAllRequested = false;
+        }
+        processor.lockedParameters[(size_t) knob->parameterIndex] = knob->boundParameter.isLocked;
+    }
+}
+
 // Locks survive closing and reopening the editor: the processor's table holds them meanwhile.
-void QX_Plugin_Window::copyLockFlags()
+void QX_Plugin_Window::copyLockFlagsFromProcessor()
 {
     for (auto* knob : knobList)
         knob->boundParameter.isLocked = processor.lockedParameters[(size_t) knob->parameterIndex];
@@ -323,17 +342,7 @@ void QX_Plugin_Window::updateFromProcessor()
         justOpened = false;
     }
 
-    for (auto it = knobList.rbegin(); it != knobList.rend(); ++it)
-    {
-        if ((*it)->contextMenu.unlockAllRequested)
-            for (auto* knob : knobList)
-            {
-                knob->boundParameter.isLocked = false;
-                knob->contextMenu.unlockAllRequested = false;
-            }
-
-        processor.lockedParameters[(size_t) (*it)->parameterIndex] = (*it)->boundParameter.isLocked;
-    }
+    copyLockFlagsToProcessor();
 
     hqButton->setToggleState (processor.parameter (hq).getValue() >= 0.5f, juce::dontSendNotification);
 

@@ -92,7 +92,8 @@ private:
     std::unique_ptr<QX_TextButton> makeButton (const juce::String& face, const juce::String& name, const juce::String& help);
     std::unique_ptr<QX_Animation> makeMeter (const juce::Image& strip, double minimum, double maximum, double silentValue);
     void setSizeOfEditor (int width, int height);
-    void copyLockFlags();
+    void copyLockFlagsFromProcessor();
+    void copyLockFlagsToProcessor();
 
     LustroAudioProcessor& processor;
     bool justOpened = false;
