@@ -1,3 +1,4 @@
+#include "LoudnessMeter.h"
 #include "TestHelpers.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -57,6 +58,41 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
     return audio;
 }
 
+LoudnessFigures measureWav (const juce::File& file)
+{
+    const auto audio = readWav (file);
+    LoudnessMeter meter (audio.getNumChannels(), 48000.0);
+    meter.add (audio, 0, audio.getNumSamples());
+    return meter.figures();
+}
+
+// The report's rows: printed label, JSON key and the figure they show.
+const struct { const char* label; const char* key; double LoudnessFigures::*figure; } reportRows[] = {
+    { "Integrated loudness", "integratedLufs", &LoudnessFigures::integratedLufs },
+    { "Loudness range", "loudnessRangeLu", &LoudnessFigures::loudnessRangeLu },
+    { "Max short-term", "maxShortTermLufs", &LoudnessFigures::maxShortTermLufs },
+    { "Sample peak", "samplePeakDbfs", &LoudnessFigures::samplePeakDbfs },
+    { "True peak", "truePeakDbtp", &LoudnessFigures::truePeakDbtp },
+};
+
+// The number a printed report row shows for the input (column 0) or the output (column 1).
+double printedFigure (const juce::String& output, const juce::String& label, int column)
+{
+    for (const auto& line : juce::StringArray::fromLines (output))
+        if (line.startsWith (label))
+        {
+            auto words = juce::StringArray::fromTokens (line.substring (label.length()), " ", "");
+            words.removeEmptyStrings();
+            return words[column * 2].getDoubleValue();
+        }
+    ADD_FAILURE() << "no row \"" << label << "\" in " << output;
+    return 0.0;
+}
+
+// The demo signal with its own band and Drive settings, Push left at its default.
+const juce::StringArray demoWithoutPush { "--set", "LGAIN=6", "--set", "MGAIN=4", "--set", "PGAIN=6",
+                                          "--set", "HGAIN=8", "--set", "DRIVE=30" };
+
 class Renderer : public ::testing::Test
 {
 protected:
@@ -92,6 +128,8 @@ TEST_F (Renderer, RefusesBadRequestsWithOneLineAndNoOutput)
         { { "in.wav", "-o", "out.mp3" }, ".wav, .aif, .aiff or .flac" },
         { { "in.wav", "-o", "out.wav", "--block", "0" }, "--block" },
         { { "in.wav", "-o", "out.wav", "--frobnicate" }, "unknown option" },
+        { { "in.wav", "-o", "out.wav", "--target-lufs", "loud" }, "--target-lufs needs" },
+        { { "in.wav", "-o", "out.wav", "--target-lufs", "-90" }, "--target-lufs needs" },
     };
 
     for (const auto& c : cases)
@@ -165,4 +203,83 @@ TEST_F (Renderer, PresetFileIsAppliedLikeAPresetLoad)
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < direct.getNumSamples(); ++i)
             ASSERT_EQ (rendered.getSample (c, i), direct.getSample (c, i)) << "channel " << c << " sample " << i;
+}
+
+TEST_F (Renderer, ReportsTheLoudnessOfInputAndOutputAsTextAndJson)
+{
+    writeWav (folder.getChildFile ("long.wav"), makeSignal (2, 3 * 48000, 48000.0), 48000.0);
+    const auto result = runRenderer ({ "long.wav", "-o", "out.wav", "--report", "report.json", "--block", "300",
+                                       "--set", "DRIVE=40", "--set", "PUSH=60", "--set", "HQ=on" }, folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto json = juce::JSON::parse (folder.getChildFile ("report.json"));
+    ASSERT_TRUE (json.isObject()) << folder.getChildFile ("report.json").loadFileAsString();
+    EXPECT_EQ (json["input"]["file"].toString(), folder.getChildFile ("long.wav").getFullPathName());
+    EXPECT_EQ (json["output"]["file"].toString(), folder.getChildFile ("out.wav").getFullPathName());
+
+    // The JSON holds the printed figures, and both are those of the files as written.
+    const LoudnessFigures files[] = { measureWav (folder.getChildFile ("long.wav")), measureWav (folder.getChildFile ("out.wav")) };
+    const char* sides[] = { "input", "output" };
+    for (int side = 0; side < 2; ++side)
+        for (const auto& row : reportRows)
+        {
+            SCOPED_TRACE (juce::String (sides[side]) + " " + row.label);
+            const double saved = json[sides[side]][row.key];
+            EXPECT_NEAR (printedFigure (result.output, row.label, side), saved, 0.05 + 1e-9);
+            EXPECT_NEAR (saved, files[side].*row.figure, 0.005 + 1e-9);
+        }
+
+    const auto quiet = runRenderer ({ "long.wav", "-o", "quiet.wav", "--quiet" }, folder);
+    EXPECT_EQ (quiet.exitCode, 0);
+    EXPECT_EQ (quiet.output, juce::String());
+    EXPECT_TRUE (folder.getChildFile ("quiet.wav").existsAsFile());
+}
+
+TEST_F (Renderer, TargetLoudnessIsReachedByThePushItReports)
+{
+    auto args = demoWithoutPush;
+    args.addArray ({ "-o", "target.wav", "--target-lufs", "-7", "--report", "target.json" });
+    const auto result = runRenderer (args, folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const auto json = juce::JSON::parse (folder.getChildFile ("target.json"));
+    const double push = json["target"]["push"];
+    EXPECT_GT (push, 0.0);
+    EXPECT_LT (push, 100.0);
+    EXPECT_LE ((int) json["target"]["passes"], 12);
+    EXPECT_NEAR (measureWav (folder.getChildFile ("target.wav")).integratedLufs, -7.0, 0.1);
+    EXPECT_TRUE (result.output.contains ("Push " + juce::String (push, 2) + " %")) << result.output;
+
+    // One plain render at the reported Push gives the very same file: the search kept the pass
+    // it reports, and every pass ran on a processor of its own.
+    auto again = demoWithoutPush;
+    again.addArray ({ "-o", "again.wav", "--set", "PUSH=" + juce::String (push, 2) });
+    ASSERT_EQ (runRenderer (again, folder).exitCode, 0);
+    EXPECT_TRUE (folder.getChildFile ("again.wav").hasIdenticalContentTo (folder.getChildFile ("target.wav")));
+
+    // Starting from that Push, the first pass is already on target.
+    again.addArray ({ "--target-lufs", "-7", "--report", "again.json" });
+    ASSERT_EQ (runRenderer (again, folder).exitCode, 0);
+    EXPECT_EQ ((int) juce::JSON::parse (folder.getChildFile ("again.json"))["target"]["passes"], 1);
+}
+
+TEST_F (Renderer, UnreachableTargetFailsWithOneLineAndLeavesNoFiles)
+{
+    const auto before = folder.findChildFiles (juce::File::findFiles, false);
+    const struct { const char* target; const char* mentions; } cases[] = {
+        { "-3", "out of reach: Push 100 % gives" },
+        { "-30", "quieter than Push 0 % gives" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto args = demoWithoutPush;
+        args.addArray ({ "-o", "target.wav", "--report", "target.json", "--target-lufs", c.target });
+        const auto result = runRenderer (args, folder);
+        SCOPED_TRACE (c.target);
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false), before);
+    }
 }

@@ -3,7 +3,7 @@
 # Packages already present are not fetched again, so a prepared machine starts at once.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config ccache juce-modules-source)
+packages=(build-essential cmake pkg-config ccache juce-modules-source libebur128-dev)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox jalv jackd2 sox)
 fi

@@ -1,6 +1,7 @@
 #include "OfflineRenderer.h"
 
 #include "DemoSignal.h"
+#include "PushSearch.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,6 +32,15 @@ const std::pair<const char*, const char*> demoSettings[] = {
 };
 
 constexpr double progressThresholdSeconds = 20.0;
+
+// A loudness search renders its input several times, about this many, so the progress bar
+// appears for correspondingly shorter inputs.
+constexpr int passesExpectedForTarget = 4;
+
+juce::String describeLoudness (double lufs)
+{
+    return std::isfinite (lufs) ? juce::String (lufs, 2) + " LUFS" : juce::String ("nothing above the -70 LUFS gate");
+}
 } // namespace
 
 std::optional<juce::String> OfflineRenderer::applySetting (LustroAudioProcessor& processor,
@@ -114,157 +124,291 @@ void OfflineRenderer::showProgress (juce::int64 done, juce::int64 total)
     lastPercent = percent;
     progressVisible = true;
     const int filled = percent / 5;
-    std::fprintf (stderr, "\r[%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
-                  juce::String::repeatedString (" ", 20 - filled).toRawUTF8(), percent);
+    const auto pass = options.targetLufs.has_value() ? "  pass " + juce::String (passNumber) : juce::String();
+    std::fprintf (stderr, "\r[%s%s] %3d%%%s", juce::String::repeatedString ("#", filled).toRawUTF8(),
+                  juce::String::repeatedString (" ", 20 - filled).toRawUTF8(), percent, pass.toRawUTF8());
     std::fflush (stderr);
 }
 
-std::optional<juce::String> OfflineRenderer::render (const RenderOptions& options, juce::String& outputWritten)
+void OfflineRenderer::endProgress()
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
+    if (progressVisible)
+        std::fprintf (stderr, "\n");
+    progressVisible = false;
+}
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::AudioBuffer<float> demo;
-    double sampleRate = DemoSignal::sampleRate;
-    int channels = 2;
-    juce::int64 length = 0;
-    int inputBits = 24;
-    juce::File inputFile;
-
-    if (options.inputPath.isNotEmpty())
-    {
-        inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.inputPath);
-        if (! inputFile.existsAsFile())
-            return "input file not found: " + options.inputPath;
-
-        reader.reset (formats.createReaderFor (inputFile));
-        if (reader == nullptr)
-            return "cannot read " + options.inputPath + ": not a WAV, AIFF, FLAC or Ogg Vorbis file";
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            return options.inputPath + " has " + juce::String (reader->numChannels) + " channels; Lustrine processes mono or stereo";
-        if (reader->sampleRate < 8000.0 || reader->sampleRate > 768000.0)
-            return options.inputPath + " has an unusable sample rate of " + juce::String (reader->sampleRate) + " Hz";
-
-        sampleRate = reader->sampleRate;
-        channels = static_cast<int> (reader->numChannels);
-        length = reader->lengthInSamples;
-        inputBits = static_cast<int> (reader->bitsPerSample);
-    }
-    else
+std::optional<juce::String> OfflineRenderer::openInput()
+{
+    if (options.inputPath.isEmpty())
     {
         demo = DemoSignal::make();
+        sampleRate = DemoSignal::sampleRate;
+        channels = demo.getNumChannels();
         length = demo.getNumSamples();
+        return std::nullopt;
     }
 
-    const juce::File outputFile = options.outputPath.isNotEmpty()
-        ? juce::File::getCurrentWorkingDirectory().getChildFile (options.outputPath)
+    inputFile = juce::File::getCurrentWorkingDirectory().getChildFile (options.inputPath);
+    if (! inputFile.existsAsFile())
+        return "input file not found: " + options.inputPath;
+
+    reader.reset (formats.createReaderFor (inputFile));
+    if (reader == nullptr)
+        return "cannot read " + options.inputPath + ": not a WAV, AIFF, FLAC or Ogg Vorbis file";
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return options.inputPath + " has " + juce::String (reader->numChannels) + " channels; Lustrine processes mono or stereo";
+    if (reader->sampleRate < 8000.0 || reader->sampleRate > 768000.0)
+        return options.inputPath + " has an unusable sample rate of " + juce::String (reader->sampleRate) + " Hz";
+
+    sampleRate = reader->sampleRate;
+    channels = static_cast<int> (reader->numChannels);
+    length = reader->lengthInSamples;
+    inputBits = static_cast<int> (reader->bitsPerSample);
+    return std::nullopt;
+}
+
+std::optional<juce::String> OfflineRenderer::chooseOutput()
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    outputFile = options.outputPath.isNotEmpty()
+        ? here.getChildFile (options.outputPath)
         : (inputFile != juce::File() ? inputFile.getSiblingFile (inputFile.getFileNameWithoutExtension() + "-lustrine.wav")
-                                     : juce::File::getCurrentWorkingDirectory().getChildFile ("lustrine-demo.wav"));
+                                     : here.getChildFile ("lustrine-demo.wav"));
 
     if (outputFile == inputFile)
         return "the output would overwrite the input " + inputFile.getFullPathName();
 
-    auto outputFormat = formatForExtension (outputFile);
+    if (options.reportPath.isNotEmpty())
+    {
+        const auto reportFile = here.getChildFile (options.reportPath);
+        if (reportFile == inputFile || reportFile == outputFile)
+            return "the report would overwrite the audio file " + reportFile.getFullPathName();
+    }
+
+    outputFormat = formatForExtension (outputFile);
     if (outputFormat == nullptr)
         return "cannot write " + outputFile.getFileName() + ": the output must end in .wav, .aif, .aiff or .flac";
 
-    const int outputBits = options.keepInputFormat ? inputBits : 32;
+    outputBits = options.keepInputFormat ? inputBits : 32;
     if (! outputFormat->getPossibleBitDepths().contains (outputBits))
         return options.keepInputFormat
                    ? outputFormat->getFormatName() + " cannot store " + juce::String (outputBits) + "-bit samples"
                    : "32-bit float output needs a .wav file; use --keep-format for AIFF or FLAC";
+    return std::nullopt;
+}
 
-    LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder());
+std::optional<juce::String> OfflineRenderer::createProcessor (std::optional<double> pushPercent,
+                                                              std::unique_ptr<LustroAudioProcessor>& processor) const
+{
+    processor = std::make_unique<LustroAudioProcessor> (tessaril::QX_PluginSettings::platformRootFolder());
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
+    if (! processor->setBusesLayout (layout))
         return "the processor refused a " + set.getDescription() + " layout";
 
-    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
-    processor.prepareToPlay (sampleRate, options.blockSize);
+    processor->setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor->prepareToPlay (sampleRate, options.blockSize);
 
     if (options.presetPath.isNotEmpty())
-        if (auto error = applyPreset (processor, juce::File::getCurrentWorkingDirectory().getChildFile (options.presetPath)))
+        if (auto error = applyPreset (*processor, juce::File::getCurrentWorkingDirectory().getChildFile (options.presetPath)))
             return error;
 
     if (reader == nullptr && options.presetPath.isEmpty() && options.settings.empty())
         for (const auto& [id, value] : demoSettings)
-            applySetting (processor, id, value);
+            applySetting (*processor, id, value);
 
     for (const auto& [id, value] : options.settings)
-        if (auto error = applySetting (processor, id, value))
+        if (auto error = applySetting (*processor, id, value))
             return error;
 
+    // Set through the same text a user would pass to --set, so the reported Push reproduces the pass.
+    if (pushPercent.has_value())
+        return applySetting (*processor, "PUSH", juce::String (*pushPercent, 2));
+    return std::nullopt;
+}
+
+std::optional<juce::String> OfflineRenderer::renderPass (std::optional<double> pushPercent, Pass& pass)
+{
+    ++passNumber;
+    std::unique_ptr<LustroAudioProcessor> processor;
+    if (auto error = createProcessor (pushPercent, processor))
+        return error;
+
+    // Read back from the parameter, rounded to the 0.01 % the report shows and a search sets.
+    const auto& push = processor->parameter (ParameterTable::push);
+    pass.pushPercent = std::round (push.getRange().convertFrom0to1 (push.getValue()) * 100.0) / 100.0;
+
     outputFile.getParentDirectory().createDirectory();
-    juce::TemporaryFile temporary (outputFile);
+    pass.file = std::make_unique<juce::TemporaryFile> (outputFile);
+
+    std::unique_ptr<juce::OutputStream> stream = pass.file->getFile().createOutputStream();
+    if (stream == nullptr)
+        return "cannot write to " + outputFile.getParentDirectory().getFullPathName();
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        outputFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, outputBits, {}, 0));
+    if (writer == nullptr)
+        return "cannot create a " + outputFormat->getFormatName() + " writer for " + outputFile.getFileName();
+    stream.release(); // the writer owns the stream now
+
+    LoudnessMeter outputMeter (channels, sampleRate);
+    std::unique_ptr<LoudnessMeter> inputMeter;
+    if (! inputFigures.has_value())
+        inputMeter = std::make_unique<LoudnessMeter> (channels, sampleRate);
+
+    if (auto error = processAll (*processor, *writer, outputMeter, inputMeter.get()))
+        return error;
+
+    pass.output = outputMeter.figures();
+    if (inputMeter != nullptr)
+        inputFigures = inputMeter->figures();
+    return std::nullopt;
+}
+
+std::optional<juce::String> OfflineRenderer::processAll (LustroAudioProcessor& processor, juce::AudioFormatWriter& writer,
+                                                         LoudnessMeter& outputMeter, LoudnessMeter* inputMeter)
+{
+    const int blockSize = options.blockSize;
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+    juce::int64 consumed = 0, written = 0;
+    int skipped = 0;
+    lastPercent = -1;
+
+    while (written < length)
     {
-        std::unique_ptr<juce::OutputStream> stream = temporary.getFile().createOutputStream();
-        if (stream == nullptr)
-            return "cannot write to " + outputFile.getParentDirectory().getFullPathName();
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            outputFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) channels, outputBits, {}, 0));
-        if (writer == nullptr)
-            return "cannot create a " + outputFormat->getFormatName() + " writer for " + outputFile.getFileName();
-        stream.release(); // the writer owns the stream now
-
-        const int blockSize = options.blockSize;
-        juce::AudioBuffer<float> block (channels, blockSize);
-        juce::MidiBuffer midi;
-        juce::int64 consumed = 0, written = 0;
-        int skipped = 0;
-        const bool showBar = isatty (fileno (stderr)) != 0 && length > (juce::int64) (sampleRate * progressThresholdSeconds);
-
-        while (written < length)
+        block.clear();
+        const int fromInput = (int) juce::jlimit ((juce::int64) 0, (juce::int64) blockSize, length - consumed);
+        if (fromInput > 0)
         {
-            block.clear();
-            const int fromInput = (int) juce::jlimit ((juce::int64) 0, (juce::int64) blockSize, length - consumed);
-            if (fromInput > 0)
+            if (reader != nullptr)
             {
-                if (reader != nullptr)
-                {
-                    if (! reader->read (&block, 0, fromInput, consumed, true, channels > 1))
-                        return "reading " + options.inputPath + " failed";
-                }
-                else
-                {
-                    for (int c = 0; c < channels; ++c)
-                        block.copyFrom (c, 0, demo, c, (int) consumed, fromInput);
-                }
+                if (! reader->read (&block, 0, fromInput, consumed, true, channels > 1))
+                    return "reading " + options.inputPath + " failed";
             }
-            consumed += fromInput;
-
-            processor.processBlock (block, midi);
-
-            const int latency = processor.getLatencySamples();
-            int start = 0;
-            if (skipped < latency)
+            else
             {
-                start = juce::jmin (blockSize, latency - skipped);
-                skipped += start;
+                for (int c = 0; c < channels; ++c)
+                    block.copyFrom (c, 0, demo, c, (int) consumed, fromInput);
             }
-            const int toWrite = (int) juce::jmin ((juce::int64) (blockSize - start), length - written);
-            if (toWrite > 0 && ! writer->writeFromAudioSampleBuffer (block, start, toWrite))
-                return "writing " + outputFile.getFileName() + " failed (disk full?)";
-            written += toWrite;
-
-            if (showBar)
-                showProgress (written, length);
+            if (inputMeter != nullptr)
+                inputMeter->add (block, 0, fromInput);
         }
+        consumed += fromInput;
 
-        if (! writer->flush())
-            return "writing " + outputFile.getFileName() + " failed (disk full?)";
+        processor.processBlock (block, midi);
+
+        const int latency = processor.getLatencySamples();
+        int start = 0;
+        if (skipped < latency)
+        {
+            start = juce::jmin (blockSize, latency - skipped);
+            skipped += start;
+        }
+        const int toWrite = (int) juce::jmin ((juce::int64) (blockSize - start), length - written);
+        if (toWrite > 0)
+        {
+            if (! writer.writeFromAudioSampleBuffer (block, start, toWrite))
+                return "writing " + outputFile.getFileName() + " failed (disk full?)";
+            outputMeter.add (block, start, toWrite);
+        }
+        written += toWrite;
+
+        if (showBar)
+            showProgress (written, length);
     }
 
-    if (progressVisible)
-        std::fprintf (stderr, "\n");
+    if (! writer.flush())
+        return "writing " + outputFile.getFileName() + " failed (disk full?)";
+    return std::nullopt;
+}
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+std::optional<juce::String> OfflineRenderer::searchTarget (double targetLufs, Pass& chosen, LoudnessReport& report)
+{
+    PushSearch search (targetLufs);
+    std::optional<double> push; // the first pass runs with the Push as given
+
+    for (;;)
+    {
+        Pass pass;
+        if (auto error = renderPass (push, pass))
+            return error;
+        if (search.record (pass.pushPercent, pass.output.integratedLufs))
+            chosen = std::move (pass);
+        if (search.outcome() != PushSearch::Outcome::searching)
+            break;
+        push = search.nextPush();
+    }
+
+    const auto target = juce::String (targetLufs) + " LUFS";
+    switch (search.outcome())
+    {
+        case PushSearch::Outcome::tooQuietAtFullPush:
+            return target + " is out of reach: Push 100 % gives " + describeLoudness (search.loudnessAtRangeEnd())
+                   + " (raise Drive or the band gains, or aim lower)";
+        case PushSearch::Outcome::tooLoudAtNoPush:
+            return target + " is quieter than Push 0 % gives (" + describeLoudness (search.loudnessAtRangeEnd())
+                   + "); lower Output (OGAIN) or aim higher";
+        case PushSearch::Outcome::unsettled:
+            return "could not bring the output within 0.1 LU of " + target + " in " + juce::String (search.passes())
+                   + " passes (closest: Push " + juce::String (search.bestPush(), 2) + " % gives "
+                   + describeLoudness (search.bestLufs()) + ")";
+        case PushSearch::Outcome::searching:
+        case PushSearch::Outcome::reached:
+            break;
+    }
+
+    report.target = LoudnessReport::TargetResult { targetLufs, chosen.pushPercent, search.passes() };
+    return std::nullopt;
+}
+
+std::optional<juce::String> OfflineRenderer::commit (Pass& pass, const LoudnessReport& report)
+{
+    // The report is written aside first, so a report that cannot be written leaves no audio behind.
+    std::unique_ptr<juce::TemporaryFile> reportFile;
+    if (options.reportPath.isNotEmpty())
+    {
+        const auto target = juce::File::getCurrentWorkingDirectory().getChildFile (options.reportPath);
+        target.getParentDirectory().createDirectory();
+        reportFile = std::make_unique<juce::TemporaryFile> (target);
+        if (! reportFile->getFile().replaceWithText (report.toJson()))
+            return "cannot write the report " + target.getFullPathName();
+    }
+
+    if (! pass.file->overwriteTargetFileWithTemporary())
         return "cannot replace " + outputFile.getFullPathName();
 
-    outputWritten = outputFile.getFullPathName();
+    if (reportFile != nullptr && ! reportFile->overwriteTargetFileWithTemporary())
+        return "cannot replace " + reportFile->getTargetFile().getFullPathName();
     return std::nullopt;
+}
+
+std::optional<juce::String> OfflineRenderer::render (const RenderOptions& renderOptions, LoudnessReport& report)
+{
+    options = renderOptions;
+    formats.registerBasicFormats();
+
+    if (auto error = openInput())
+        return error;
+    if (auto error = chooseOutput())
+        return error;
+
+    const double passesExpected = options.targetLufs.has_value() ? passesExpectedForTarget : 1;
+    showBar = ! options.quiet && isatty (fileno (stderr)) != 0
+              && (double) length * passesExpected > sampleRate * progressThresholdSeconds;
+
+    Pass chosen;
+    const auto error = options.targetLufs.has_value() ? searchTarget (*options.targetLufs, chosen, report)
+                                                      : renderPass (std::nullopt, chosen);
+    endProgress();
+    if (error)
+        return error;
+
+    report.inputPath = inputFile != juce::File() ? inputFile.getFullPathName() : juce::String();
+    report.outputPath = outputFile.getFullPathName();
+    report.input = *inputFigures;
+    report.output = chosen.output;
+    return commit (chosen, report);
 }

@@ -30,7 +30,12 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
         {
             out.keepInputFormat = true;
         }
-        else if (key == "-o" || key == "--output" || key == "--preset" || key == "--block" || key == "--set")
+        else if (arg == "-q" || arg == "--quiet")
+        {
+            out.quiet = true;
+        }
+        else if (key == "-o" || key == "--output" || key == "--preset" || key == "--block" || key == "--set"
+                 || key == "--report" || key == "--target-lufs")
         {
             const auto value = takeValue();
 
@@ -51,6 +56,16 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
                 out.outputPath = *value;
             else if (key == "--preset")
                 out.presetPath = *value;
+            else if (key == "--report")
+                out.reportPath = *value;
+            else if (key == "--target-lufs")
+            {
+                const auto number = value->trim();
+                const bool looksNumeric = number.containsOnly ("0123456789.-+") && number.containsAnyOf ("0123456789");
+                if (! looksNumeric || number.getDoubleValue() < minimumTargetLufs || number.getDoubleValue() > 0.0)
+                    return "--target-lufs needs a loudness from " + juce::String (minimumTargetLufs) + " to 0 LUFS, not \"" + *value + "\"";
+                out.targetLufs = number.getDoubleValue();
+            }
             else
             {
                 if (! value->containsOnly ("0123456789") || value->getIntValue() < 1 || value->getIntValue() > 65536)
@@ -78,16 +93,23 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
 juce::String RenderOptions::usage()
 {
     return "usage: lustrine-render [INPUT] [-o OUTPUT] [--preset FILE.tsp] [--set ID=VALUE ...]\n"
+           "                       [--target-lufs L] [--report FILE.json] [--quiet]\n"
            "                       [--block SIZE] [--keep-format] [--list]\n"
            "\n"
            "Runs Lustrine over an audio file (WAV, AIFF, FLAC or Ogg Vorbis) in host-sized blocks\n"
            "and writes the result aligned sample for sample with the input.\n"
            "Without INPUT a built-in demo signal is rendered.\n"
+           "Then prints the EBU R128 loudness of the input and the output: integrated loudness,\n"
+           "loudness range, maximum short-term loudness, sample peak and true peak.\n"
            "\n"
            "  -o, --output FILE   output file (default: INPUT-lustrine.wav, or lustrine-demo.wav)\n"
            "  --preset FILE.tsp   load a preset before the --set values\n"
            "  --set ID=VALUE      set a parameter in the units it displays, e.g. DRIVE=40,\n"
            "                      OGAIN=-1.5, LFREQ=120, HQ=on (repeatable; --list shows all)\n"
+           "  --target-lufs L     find the Push that brings the output's integrated loudness to L\n"
+           "                      (within 0.1 LU) by repeated renders, the other settings as given\n"
+           "  --report FILE.json  also write the loudness figures as JSON\n"
+           "  -q, --quiet         print nothing but errors\n"
            "  --block SIZE        samples per processing block (default 512)\n"
            "  --keep-format       write the input's bit depth and the output extension's format\n"
            "                      (default: 32-bit float WAV)\n"

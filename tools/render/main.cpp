@@ -29,13 +29,14 @@ int main (int argc, char* argv[])
     }
 
     OfflineRenderer renderer;
-    juce::String written;
-    if (auto error = renderer.render (options, written))
+    LoudnessReport report;
+    if (auto error = renderer.render (options, report))
     {
         std::fprintf (stderr, "lustrine-render: error: %s\n", error->toRawUTF8());
         return 1;
     }
 
-    std::printf ("lustrine-render: wrote %s\n", written.toRawUTF8());
+    if (! options.quiet)
+        std::printf ("lustrine-render: wrote %s\n\n%s", report.outputPath.toRawUTF8(), report.toText().toRawUTF8());
     return 0;
 }
