@@ -55,10 +55,12 @@ juce::String icon (juce::juce_wchar character)
 }
 } // namespace
 
-QX_Plugin_Window::QX_Plugin_Window (LustroAudioProcessor& processorToUse)
-    : processor (processorToUse)
+QX_Plugin_Window::QX_Plugin_Window (LustroAudioProcessor& processorToUse, tessaril::QX_Dialogs& dialogsToUse)
+    : processor (processorToUse), dialogs (dialogsToUse)
 {
     openWebPage = [] (const juce::URL& url) { url.launchInDefaultBrowser(); };
+    about = std::make_unique<tessaril::QX_NewAboutComponent>();
+    settingsWindow = std::make_unique<tessaril::QX_SettingsWindow> (*this, processor.settings, dialogs);
     justOpened = juce::Time::getMillisecondCounter() - processor.creationTime < justOpenedMs;
 
     const juce::Colour light (textColour), lightF2 = withAlpha (textColour, 0xf2), darkF2 = withAlpha (shadeColour, 0xf2);
@@ -80,6 +82,7 @@ QX_Plugin_Window::QX_Plugin_Window (LustroAudioProcessor& processorToUse)
 
     createLogo();
     createLogoMenu();
+    createPresetMenu();
     createButtons();
 
     backgroundImage = EmbeddedResources::backgroundImage();
@@ -90,6 +93,10 @@ QX_Plugin_Window::QX_Plugin_Window (LustroAudioProcessor& processorToUse)
     createMeters();
     createKnobs();
     copyLockFlagsFromProcessor();
+
+    // Last and always on top, so that the overlay lies above every control and every bubble.
+    about->setAlwaysOnTop (true);
+    addChildComponent (*about);
 }
 
 QX_Plugin_Window::~QX_Plugin_Window()
@@ -132,12 +139,51 @@ void QX_Plugin_Window::createLogoMenu()
     online.addItem (userAreaId, "Tessaril User Area");
     menu->addSubMenu ("Tessaril Online", online);
     menu->addSeparator();
+    menu->addItem (aboutId, "About");
+    menu->addSeparator();
+    menu->addItem (settingsId, "Settings");
+    menu->addSeparator();
 
     juce::PopupMenu sizes;
     sizes.addItem (sizeSmallId, "Small");
     sizes.addItem (sizeDefaultId, "Default");
     sizes.addItem (sizeBigId, "Big");
     menu->addSubMenu ("Size", sizes);
+}
+
+void QX_Plugin_Window::createPresetMenu()
+{
+    presetMenu = std::make_unique<tessaril::QX_PresetMenu>();
+    presetMenu->rescanPresets (processor.settings.presetsPath);
+    presetMenu->currentPresetIndex = 0;
+    presetMenu->setText (presetMenu->nameAt (0), juce::dontSendNotification);
+    syncPresetMenu();
+
+    addAndMakeVisible (*presetMenu);
+    presetMenu->setName ("presetMenu");
+    presetMenu->addListener (this);
+    presetMenu->setEditableText (false);
+    presetMenu->setJustificationType (juce::Justification::centred);
+    presetMenu->setTextWhenNothingSelected ("Default");
+    presetMenu->setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+    presetMenu->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    presetMenu->setColour (juce::ComboBox::buttonColourId, juce::Colours::transparentBlack);
+    presetMenu->setColour (juce::ComboBox::textColourId, juce::Colour (textColour));
+    presetMenu->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffececec));
+}
+
+void QX_Plugin_Window::syncPresetMenu()
+{
+    const bool freshInstance = processor.presetIndex == 0.0f && processor.presetName.isEmpty();
+    currentPresetName = freshInstance ? juce::String ("00 - INIT") : processor.presetName;
+
+    const int found = presetMenu->indexOfName (currentPresetName);
+    const int index = found >= 0 ? found : 1;
+    processor.presetIndex = (float) index;
+    presetMenu->showPreset (index);
+
+    if (! freshInstance)
+        presetMenu->showPresetName (processor.settings.presetsDirty);
 }
 
 std::unique_ptr<QX_TextButton> QX_Plugin_Window::makeButton (const juce::String& face, const juce::String& name,
@@ -283,6 +329,8 @@ void QX_Plugin_Window::paint (juce::Graphics& g)
 
 void QX_Plugin_Window::resized()
 {
+    about->setBounds (getLocalBounds());
+
     if (logo != nullptr)
     {
         const auto logoSize = logo->getDrawableBounds() * 0.24f;
@@ -292,12 +340,12 @@ void QX_Plugin_Window::resized()
     }
 
     logoMenu->setBounds (48, 24, 206, 60);
-    presetBoxBounds = { (int) ((float) getWidth() * 0.5f - 225.0f), 16, 450, 54 };
+    presetMenu->setBounds ((int) ((float) getWidth() * 0.5f - 225.0f), 16, 450, 54);
 
-    const int side = presetBoxBounds.getHeight();
-    const int y = presetBoxBounds.getY();
-    prevButton->setBounds (presetBoxBounds.getX() - side, y, side, side);
-    nextButton->setBounds (presetBoxBounds.getRight(), y, side, side);
+    const int side = presetMenu->getHeight();
+    const int y = presetMenu->getY();
+    prevButton->setBounds (presetMenu->getX() - side, y, side, side);
+    nextButton->setBounds (presetMenu->getRight(), y, side, side);
     saveButton->setBounds (nextButton->getRight(), y, side, side);
     delButton->setBounds (saveButton->getRight(), y, side, side);
     resetButton->setBounds (prevButton->getX() - side, y, side, side);
@@ -338,6 +386,7 @@ void QX_Plugin_Window::updateFromProcessor()
 {
     if (justOpened)
     {
+        syncPresetMenu();
         repaint();
         justOpened = false;
     }
@@ -370,6 +419,7 @@ void QX_Plugin_Window::sliderDragStarted (juce::Slider* slider)
         knob->boundParameter.beginChangeGesture();
 
     processor.settings.presetsDirty = true;
+    presetMenu->showPresetName (true);
 }
 
 void QX_Plugin_Window::sliderDragEnded (juce::Slider* slider)
@@ -400,6 +450,12 @@ void QX_Plugin_Window::setSizeOfEditor (int width, int height)
 
 void QX_Plugin_Window::comboBoxChanged (juce::ComboBox* box)
 {
+    if (box == presetMenu.get())
+    {
+        loadChosenPreset();
+        return;
+    }
+
     if (box != logoMenu.get())
         return;
 
@@ -410,6 +466,10 @@ void QX_Plugin_Window::comboBoxChanged (juce::ComboBox* box)
     const auto page = webPageFor (id);
     if (! page.isEmpty())
         openWebPage (page);
+    else if (id == aboutId)
+        about->setVisible (true);
+    else if (id == settingsId)
+        settingsWindow->showWindow();
     else if (id == sizeSmallId)
         setSizeOfEditor (870, 262);
     else if (id == sizeDefaultId)
@@ -425,4 +485,127 @@ void QX_Plugin_Window::buttonClicked (juce::Button* button)
 {
     if (button == hqButton.get())
         processor.parameter (hq).setValueNotifyingHost (hqButton->getToggleState() ? 1.0f : 0.0f);
+    else if (button == prevButton.get())
+        previousPreset();
+    else if (button == nextButton.get())
+        nextPreset();
+    else if (button == saveButton.get())
+        savePreset();
+    else if (button == delButton.get())
+        deletePreset();
+    else if (button == randButton.get())
+        randomizePreset();
+    else if (button == resetButton.get())
+        resetPreset();
+}
+
+//==============================================================================
+// A preset chosen in the box (from its menu, the preset bar or a save) is loaded once; choosing
+// the preset already loaded does not reload it.
+void QX_Plugin_Window::loadChosenPreset()
+{
+    const int index = presetMenu->currentPresetIndex;
+    if (processor.presetIndex == (float) index)
+        return;
+
+    processor.loadPresetFile (presetMenu->pathAt (index));
+    currentPresetName = processor.presetName;
+    processor.presetIndex = (float) index;
+}
+
+void QX_Plugin_Window::previousPreset()
+{
+    stepToPreset (presetMenu->previousIndex());
+}
+
+void QX_Plugin_Window::nextPreset()
+{
+    stepToPreset (presetMenu->nextIndex());
+}
+
+void QX_Plugin_Window::stepToPreset (int index)
+{
+    if (index >= 0)
+        presetMenu->showPreset (index);
+}
+
+void QX_Plugin_Window::savePreset()
+{
+    const juce::File userFolder (processor.settings.presetsPath + "User");
+    userFolder.createDirectory();
+    const auto shownName = presetMenu->getText().removeCharacters ("*").trim();
+
+    auto file = dialogs.chooseFileToSave ("Save Preset", userFolder.getChildFile (shownName), "*.tsp");
+    if (file == juce::File())
+        return;
+
+    // A name typed without the extension still becomes a preset the library lists.
+    if (! file.hasFileExtension (tessaril::QX_PresetMenu::presetExtension))
+        file = file.withFileExtension (tessaril::QX_PresetMenu::presetExtension);
+
+    const auto name = file.getFileNameWithoutExtension();
+    if (name.isEmpty() || juce::File::createLegalFileName (name) != name)
+    {
+        dialogs.tell ("Save Preset", "The name \"" + name + "\" cannot be used for a preset file. Please choose a name "
+                                     "without any of these characters: \" # @ , ; : < > * ^ | ? \\ /");
+        return;
+    }
+
+    const auto previousName = processor.presetName;
+    processor.presetName = name;
+    if (! processor.savePresetFile (file))
+    {
+        processor.presetName = previousName;
+        dialogs.tell ("Save Preset", "The preset could not be saved to " + file.getFullPathName() + ".");
+        return;
+    }
+
+    processor.settings.presetsDirty = false;
+    presetMenu->rescanPresets (processor.settings.presetsPath);
+    const int found = presetMenu->indexOfName (name);
+    presetMenu->showPreset (found >= 0 ? found : 1);
+}
+
+void QX_Plugin_Window::deletePreset()
+{
+    const juce::File file (presetMenu->pathAt (presetMenu->currentPresetIndex));
+    if (! file.existsAsFile())
+        return;
+
+    if (! dialogs.askOkCancel ("Delete preset", "Do you want to permanently delete " + file.getFileNameWithoutExtension() + "?"))
+        return;
+
+    if (! file.deleteFile())
+    {
+        dialogs.tell ("Delete preset", "The preset " + file.getFullPathName() + " could not be deleted.");
+        return;
+    }
+
+    presetMenu->rescanPresets (processor.settings.presetsPath);
+    previousPreset();
+}
+
+void QX_Plugin_Window::randomizePreset()
+{
+    for (int i = 0; i < LustroAudioProcessor::numParameters; ++i)
+    {
+        const float value = random.nextFloat();
+        auto& parameter = processor.parameter (i);
+        if (! parameter.isLocked && i != hq)
+            parameter.setValueNotifyingHost (value);
+    }
+
+    processor.settings.presetsDirty = true;
+    presetMenu->showPresetName (true);
+}
+
+void QX_Plugin_Window::resetPreset()
+{
+    const auto name = presetMenu->nameAt (presetMenu->currentPresetIndex);
+    if (! dialogs.askOkCancel ("Reset preset", "Do you want to reload the preset " + name + " and discard your changes?"))
+        return;
+
+    processor.loadPresetFile (presetMenu->pathAt (presetMenu->currentPresetIndex));
+    processor.settings.presetsDirty = false;
+    presetMenu->showPresetName (false);
 }

@@ -5,6 +5,10 @@
 #include "editor/QX_Animation.h"
 #include "editor/QX_ScaledImage.h"
 #include "shared/QX_ComboBox.h"
+#include "shared/QX_Dialogs.h"
+#include "shared/QX_NewAboutComponent.h"
+#include "shared/QX_PresetMenu.h"
+#include "shared/QX_SettingsWindow.h"
 #include "shared/QX_TextButton.h"
 #include "shared/pluginLookAndFeel.h"
 
@@ -36,6 +40,8 @@ public:
     {
         websiteId = 1,
         manualId = 2,
+        aboutId = 4,
+        settingsId = 5,
         youtubeId = 100,
         facebookPageId = 101,
         facebookGroupId = 102,
@@ -45,7 +51,9 @@ public:
         sizeBigId = 205
     };
 
-    explicit QX_Plugin_Window (LustroAudioProcessor&);
+    // dialogs answers the preset bar's and the settings window's questions (the native dialogs in
+    // the plug-in, scripted answers in tests).
+    explicit QX_Plugin_Window (LustroAudioProcessor&, tessaril::QX_Dialogs& dialogs = tessaril::QX_Dialogs::native());
     ~QX_Plugin_Window() override;
 
     void paint (juce::Graphics&) override;
@@ -60,6 +68,18 @@ public:
     void comboBoxChanged (juce::ComboBox*) override;
     void buttonClicked (juce::Button*) override;
 
+    // Finds the processor's current preset in the preset box (by name; "00 - INIT" for a fresh
+    // instance) and shows it, with "*" when the sound was changed since.
+    void syncPresetMenu();
+
+    // The preset bar's actions.
+    void previousPreset();
+    void nextPreset();
+    void savePreset();
+    void deletePreset();
+    void randomizePreset();
+    void resetPreset();
+
     // The address behind a logo-menu entry, or an empty URL for entries that are no web page.
     static juce::URL webPageFor (int logoMenuId);
 
@@ -72,6 +92,11 @@ public:
     QX_TextButton& getHQButton() noexcept { return *hqButton; }
     std::array<QX_TextButton*, 7> getPresetBarButtons() noexcept;
     tessaril::QX_ComboBox& getLogoMenu() noexcept { return *logoMenu; }
+    tessaril::QX_PresetMenu& getPresetMenu() noexcept { return *presetMenu; }
+    tessaril::QX_NewAboutComponent& getAbout() noexcept { return *about; }
+    tessaril::QX_SettingsWindow& getSettingsWindow() noexcept { return *settingsWindow; }
+    const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
+    juce::Random& getRandom() noexcept { return random; }
     QX_Animation& getInputLedLeft() noexcept { return *inputLedLeft; }
     QX_Animation& getInputLedRight() noexcept { return *inputLedRight; }
     QX_Animation& getReductionLed() noexcept { return *reductionLed; }
@@ -86,6 +111,9 @@ public:
 private:
     void createLogo();
     void createLogoMenu();
+    void createPresetMenu();
+    void loadChosenPreset();
+    void stepToPreset (int index);
     void createButtons();
     void createMeters();
     void createKnobs();
@@ -96,19 +124,24 @@ private:
     void copyLockFlagsToProcessor();
 
     LustroAudioProcessor& processor;
+    tessaril::QX_Dialogs& dialogs;
     bool justOpened = false;
 
     std::unique_ptr<pluginLookAndFeel> lookAndFeel;
+    std::unique_ptr<tessaril::QX_NewAboutComponent> about;
+    std::unique_ptr<tessaril::QX_SettingsWindow> settingsWindow;
     juce::Image backgroundImage;
     tessaril::QX_ScaledImage background;
     std::unique_ptr<juce::Drawable> logo;
     std::unique_ptr<tessaril::QX_ComboBox> logoMenu;
+    std::unique_ptr<tessaril::QX_PresetMenu> presetMenu;
     std::unique_ptr<QX_TextButton> prevButton, nextButton, saveButton, delButton, randButton, resetButton, hqButton;
     std::unique_ptr<QX_Animation> inputLedLeft, inputLedRight;
     std::vector<std::unique_ptr<tessaril::FilmStripKnob>> knobs;
     std::unique_ptr<QX_Animation> outputLedLeft, reductionLed, outputLedRight;
     std::vector<tessaril::FilmStripKnob*> knobList;
-    juce::Rectangle<int> presetBoxBounds;
+    juce::String currentPresetName;
+    juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QX_Plugin_Window)
 };

@@ -172,6 +172,18 @@ void pluginLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
     label.setFont (getComboBoxFont (box));
 }
 
+// The placeholder ("Default" in the preset box) takes the box's own text colour, half transparent,
+// so it reads on the dark panel like the box's other texts.
+void pluginLookAndFeel::drawComboBoxTextWhenNothingSelected (juce::Graphics& g, juce::ComboBox& box, juce::Label& label)
+{
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+    g.setColour (box.findColour (juce::ComboBox::textColourId).withMultipliedAlpha (0.5f));
+    g.setFont (font);
+    g.drawFittedText (box.getTextWhenNothingSelected(), area, label.getJustificationType(),
+                      juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())), label.getMinimumHorizontalScale());
+}
+
 juce::Font pluginLookAndFeel::getLabelFont (juce::Label& label)
 {
     const auto name = label.getName();

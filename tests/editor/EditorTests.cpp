@@ -1,6 +1,7 @@
 // The editor as a user meets it: the real processor, editor, panel and controls, rendered into
 // images and driven with mouse events on a (virtual) display.
 
+#include "EditorTestSupport.h"
 #include "TestHelpers.h"
 
 #include "editor/EmbeddedResources.h"
@@ -26,20 +27,6 @@ private:
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment (new GuiEnvironment);
-
-void runMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,
-                             juce::Point<float> downPosition = {}, int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &target, &target, now, downPosition, now, clicks, position != downPosition);
-}
 
 const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
 
@@ -121,6 +108,13 @@ TEST_F (EditorTest, PanelRendersAtTheFirstOpenSizeAndEveryMenuSize)
 
     const juce::File renders (LUSTRINE_EDITOR_RENDERS_DIR);
     renders.createDirectory();
+    auto save = [&renders] (const juce::Image& image, const juce::String& name) {
+        juce::PNGImageFormat png;
+        juce::FileOutputStream out (renders.getChildFile (name + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        png.writeImageToStream (image, out);
+    };
     const auto background = EmbeddedResources::backgroundImage();
     setReal (*processor, lowGain, 12.0f);
     editor->refresh();
@@ -133,11 +127,7 @@ TEST_F (EditorTest, PanelRendersAtTheFirstOpenSizeAndEveryMenuSize)
         ASSERT_EQ (image.getWidth(), c.width);
         ASSERT_EQ (image.getHeight(), c.height);
 
-        juce::PNGImageFormat png;
-        juce::FileOutputStream out (renders.getChildFile (juce::String ("panel-") + c.name + ".png"));
-        out.setPosition (0);
-        out.truncate();
-        png.writeImageToStream (image, out);
+        save (image, juce::String ("panel-") + c.name);
 
         int transparent = 0;
         for (int y = 0; y < image.getHeight(); y += 3)
@@ -152,6 +142,10 @@ TEST_F (EditorTest, PanelRendersAtTheFirstOpenSizeAndEveryMenuSize)
         const auto bare = background.getPixelAt (500, 421);
         EXPECT_GT (drawn.getBrightness(), bare.getBrightness() + 0.3f) << c.name;
     }
+
+    // The about card over the dimmed panel, for a look.
+    panel().getAbout().setVisible (true);
+    save (snapshotOf (*editor), "panel-about");
 }
 
 TEST_F (EditorTest, KnobsAndMetersDrawTheFrameOfTheirValue)

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "shared/QX_Dialogs.h"
+
+inline void runMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> position, juce::ModifierKeys mods,
+                                    juce::Point<float> downPosition = {}, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &target, &target, now, downPosition, now, clicks, position != downPosition);
+}
+
+// Helpers of the editor tests.
+
+// Answers the plug-in's modal questions in tests and records what was asked and told.
+struct ScriptedDialogs : public tessaril::QX_Dialogs
+{
+    juce::File chooseFileToSave (const juce::String& title, const juce::File& initial, const juce::String&) override
+    {
+        asked.add (title);
+        initialFile = initial;
+        return fileToSave;
+    }
+
+    juce::File chooseFolder (const juce::String& title, const juce::File&) override
+    {
+        asked.add (title);
+        return folderToChoose;
+    }
+
+    bool askOkCancel (const juce::String& title, const juce::String& message) override
+    {
+        asked.add (title + ": " + message);
+        return answer;
+    }
+
+    void tell (const juce::String& title, const juce::String& message) override { told.add (title + ": " + message); }
+
+    juce::File fileToSave, folderToChoose, initialFile;
+    bool answer = true;
+    juce::StringArray asked, told;
+};
