@@ -17,11 +17,8 @@ struct RunResult
     juce::String output;
 };
 
-RunResult runRenderer (const juce::StringArray& args, const juce::File& folder)
+RunResult runProcess (const juce::StringArray& command, const juce::File& folder)
 {
-    juce::StringArray command { LUSTRINE_RENDER_PATH };
-    command.addArray (args);
-
     // Run inside the scratch folder so relative paths and default outputs land there.
     const auto previous = juce::File::getCurrentWorkingDirectory();
     folder.setAsCurrentWorkingDirectory();
@@ -34,6 +31,20 @@ RunResult runRenderer (const juce::StringArray& args, const juce::File& folder)
     auto text = process.readAllProcessOutput();
     process.waitForProcessToFinish (60000);
     return { (int) process.getExitCode(), text };
+}
+
+RunResult runRenderer (const juce::StringArray& args, const juce::File& folder)
+{
+    juce::StringArray command { LUSTRINE_RENDER_PATH };
+    command.addArray (args);
+    return runProcess (command, folder);
+}
+
+RunResult runPresetTool (const char* script, const juce::StringArray& args, const juce::File& folder)
+{
+    juce::StringArray command { "bash", juce::File (LUSTRINE_PRESET_TOOLS_PATH).getChildFile (script).getFullPathName() };
+    command.addArray (args);
+    return runProcess (command, folder);
 }
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
@@ -281,5 +292,180 @@ TEST_F (Renderer, UnreachableTargetFailsWithOneLineAndLeavesNoFiles)
         EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
         EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
         EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false), before);
+    }
+}
+
+TEST_F (Renderer, SavedPresetHoldsWhatPresetAndSetGiveAndNothingOfTheUsersInitialisation)
+{
+    const auto documents = folder.getChildFile ("documents");
+    const auto writePreset = [&] (const juce::File& file, const juce::String& name,
+                                  std::initializer_list<std::pair<int, float>> values) {
+        LustroAudioProcessor p (folder.getChildFile ("elsewhere"));
+        for (int i = 0; i < LustroAudioProcessor::numParameters; ++i)
+            setParameter (p, i, p.parameter (i).getDefaultValue());
+        for (const auto& [index, value] : values)
+            setReal (p, index, value);
+        p.presetName = name;
+        file.getParentDirectory().createDirectory();
+        return p.savePresetFile (file);
+    };
+
+    // The user's own initialisation preset, which every new processor loads first.
+    {
+        LustroAudioProcessor user (documents);
+        const juce::File presets (user.settings.presetsPath);
+        ASSERT_TRUE (writePreset (presets.getChildFile ("Mine/00 - INIT.tsp"), "00 - INIT",
+                                  { { ParameterTable::drive, 50.0f }, { ParameterTable::blend, 30.0f } }));
+    }
+    ASSERT_TRUE (writePreset (folder.getChildFile ("Base.tsp"), "Base", { { ParameterTable::hiGain, 9.0f }, { ParameterTable::blend, 70.0f } }));
+
+    using namespace ParameterTable;
+    const struct { juce::StringArray args; const char* file; std::initializer_list<std::pair<int, float>> expected; } cases[] = {
+        { { "--save-preset", "made/Dark & \"Warm\".tsp", "--preset", "Base.tsp", "--set", "DRIVE=35", "--set", "OGAIN=-1.5 dB" },
+          "made/Dark & \"Warm\".tsp", { { hiGain, 9.0f }, { blend, 70.0f }, { drive, 35.0f }, { output, -1.5f } } },
+        { { "--save-preset", "Plain.tsp", "--set", "LFREQ=60" }, "Plain.tsp", { { lowFreq, 60.0f } } },
+        { { "--save-preset", "Defaults.tsp" }, "Defaults.tsp", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = runRenderer (c.args, folder);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto made = folder.getChildFile (c.file);
+        EXPECT_TRUE (result.output.contains ("wrote preset " + made.getFullPathName())) << result.output;
+
+        // Byte for byte what the processor itself writes for those settings under that name.
+        const auto expected = folder.getChildFile ("expected.tsp");
+        ASSERT_TRUE (writePreset (expected, made.getFileNameWithoutExtension(), c.expected));
+        EXPECT_TRUE (made.hasIdenticalContentTo (expected)) << made.loadFileAsString();
+    }
+}
+
+TEST_F (Renderer, SavePresetRefusesWhatAPresetCannotHoldAndWritesNothing)
+{
+    const struct { juce::StringArray args; const char* mentions; } cases[] = {
+        { { "--save-preset", "x.tsp", "--set", "HQ=on" }, "HQ is not stored in preset files" },
+        { { "--save-preset", "x.tsp", "in.wav" }, "without rendering" },
+        { { "--save-preset", "x.tsp", "-o", "x.wav" }, "without rendering" },
+        { { "--save-preset", "x.tsp", "--target-lufs", "-9" }, "without rendering" },
+        { { "--save-preset", "x.wav" }, "ending in .tsp" },
+        { { "--save-preset", "x.tsp", "--set", "DRIVE=300" }, "between 0 and 100" },
+        { { "--save-preset", "x.tsp", "--preset", "other.tsp" }, "not a Lustrine preset" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = runRenderer (c.args, folder);
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
+        EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+        EXPECT_FALSE (folder.getChildFile ("x.tsp").exists());
+        EXPECT_FALSE (folder.getChildFile ("x.wav").exists());
+    }
+}
+
+TEST_F (Renderer, PrintsThePresetsFolderTheSettingsFileNames)
+{
+    const auto documents = folder.getChildFile ("documents");
+    auto result = runRenderer ({ "--print-presets-folder" }, folder);
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.output, documents.getFullPathName() + "/Tessaril/Presets/Lustrine/\n");
+
+    const auto chosen = folder.getChildFile ("my presets").getFullPathName() + "/";
+    {
+        tessaril::QX_PluginSettings settings (documents);
+        settings.loadSettings();
+        settings.presetsPath = chosen;
+        settings.saveSettings();
+    }
+    result = runRenderer ({ "--print-presets-folder" }, folder);
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.output, chosen + "\n");
+}
+
+TEST_F (Renderer, FactoryPresetsAreExactlyWhatTheirRecipesMake)
+{
+    const auto made = folder.getChildFile ("made");
+    const auto result = runPresetTool ("make-factory-presets.sh", { LUSTRINE_RENDER_PATH, made.getFullPathName() }, folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+
+    const juce::File shipped (LUSTRINE_FACTORY_PRESETS_PATH);
+    juce::StringArray madeNames, shippedNames;
+    for (const auto& file : made.findChildFiles (juce::File::findFiles, false, "*.tsp"))
+        madeNames.add (file.getFileName());
+    for (const auto& file : shipped.findChildFiles (juce::File::findFiles, false, "*.tsp"))
+        shippedNames.add (file.getFileName());
+    madeNames.sort (false);
+    shippedNames.sort (false);
+    ASSERT_EQ (madeNames, shippedNames) << "a shipped preset without a recipe, or a recipe not run";
+
+    for (const auto& name : madeNames)
+        EXPECT_TRUE (made.getChildFile (name).hasIdenticalContentTo (shipped.getChildFile (name)))
+            << name << " differs from its recipe; run tools/presets/make-factory-presets.sh";
+}
+
+// What the names promise, measured on the demo: the tone presets keep the loudness (so that
+// comparing them compares tone) and stay below 0 dBTP, "Broadcast Safe" keeps the true peak at
+// or below -1 dBTP without HQ, "Loud Master" is clearly louder and still below 0 dBTP.
+TEST_F (Renderer, FactoryPresetsKeepWhatTheirNamesPromiseOnTheDemo)
+{
+    constexpr double any = 100.0;
+    const struct { const char* preset; double minLouder; double maxLouder; double maxTruePeak; } promises[] = {
+        { "01 - Gentle Air", -0.5, 0.5, 0.0 },
+        { "02 - Bass Weight", -0.5, 0.5, 0.0 },
+        { "03 - Vocal Presence", -0.5, 0.5, 0.0 },
+        { "04 - Drum Crack", -0.5, 0.5, 0.0 },
+        { "05 - Tape Warmth", -0.5, 0.5, 0.0 },
+        { "08 - Broadcast Safe", -any, any, -1.0 },
+        { "09 - Loud Master", 3.0, any, 0.0 },
+    };
+
+    for (const auto& promise : promises)
+    {
+        SCOPED_TRACE (promise.preset);
+        const auto preset = juce::File (LUSTRINE_FACTORY_PRESETS_PATH).getChildFile (juce::String (promise.preset) + ".tsp");
+        const auto result = runRenderer ({ "-o", "demo.wav", "--report", "demo.json", "--preset", preset.getFullPathName() }, folder);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto json = juce::JSON::parse (folder.getChildFile ("demo.json"));
+        const double louder = (double) json["output"]["integratedLufs"] - (double) json["input"]["integratedLufs"];
+        EXPECT_GE (louder, promise.minLouder);
+        EXPECT_LE (louder, promise.maxLouder);
+        EXPECT_LE ((double) json["output"]["truePeakDbtp"], promise.maxTruePeak);
+    }
+}
+
+// The install step adds the missing factory presets and never replaces one that is there.
+TEST_F (Renderer, FactoryPresetInstallAddsMissingPresetsAndKeepsExistingOnes)
+{
+    const auto target = folder.getChildFile ("documents/Tessaril/Presets/Lustrine/Factory");
+    ASSERT_TRUE (target.createDirectory());
+    const auto changed = target.getChildFile ("01 - Gentle Air.tsp");
+    ASSERT_TRUE (changed.replaceWithText ("the user's own version"));
+
+    const juce::File shipped (LUSTRINE_FACTORY_PRESETS_PATH);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE ("run " + juce::String (run + 1));
+        const auto result = runPresetTool ("install-factory-presets.sh", { shipped.getFullPathName(), target.getFullPathName() }, folder);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        EXPECT_EQ (changed.loadFileAsString(), "the user's own version");
+        const auto presets = shipped.findChildFiles (juce::File::findFiles, false, "*.tsp");
+        for (const auto& preset : presets)
+        {
+            if (preset.getFileName() != changed.getFileName())
+            {
+                EXPECT_TRUE (target.getChildFile (preset.getFileName()).hasIdenticalContentTo (preset)) << preset.getFileName();
+            }
+        }
+        EXPECT_EQ (target.findChildFiles (juce::File::findFiles, false, "*").size(), presets.size()) << "nothing else is left behind";
+
+        const int installed = run == 0 ? presets.size() - 1 : 0;
+        EXPECT_TRUE (result.output.contains (juce::String (installed) + " installed, " + juce::String (presets.size() - installed)
+                                             + " already present and kept"))
+            << result.output;
     }
 }

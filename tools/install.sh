@@ -21,15 +21,22 @@ rm -rf "$vst3_dir/Lustrine.vst3" "$lv2_dir/Lustrine.lv2"
 cp -r "$artefacts/VST3/Lustrine.vst3" "$vst3_dir/"
 cp -r "$artefacts/LV2/Lustrine.lv2" "$lv2_dir/"
 
+# The presets folder as the plug-in's own settings code finds it (the settings file may name
+# another folder than the default one; LUSTRINE_DOCUMENTS_ROOT moves the whole tree).
+presets_folder=$(build/tools/render/lustrine-render --print-presets-folder)
+factory_folder="${presets_folder%/}/Factory"
+bash tools/presets/install-factory-presets.sh resources/presets/Factory "$factory_folder"
+
 demo="$root/build/lustrine-demo.wav"
 build/tools/render/lustrine-render -o "$demo"
 
 cat <<MSG
 
 Lustrine is built and installed:
-  VST3 plug-in:   $vst3_dir/Lustrine.vst3
-  LV2 plug-in:    $lv2_dir/Lustrine.lv2
-  Standalone app: $root/$artefacts/Standalone/Lustrine
-  Renderer:       $root/build/tools/render/lustrine-render
-  Rendered demo:  $demo
+  VST3 plug-in:    $vst3_dir/Lustrine.vst3
+  LV2 plug-in:     $lv2_dir/Lustrine.lv2
+  Standalone app:  $root/$artefacts/Standalone/Lustrine
+  Factory presets: $factory_folder
+  Renderer:        $root/build/tools/render/lustrine-render
+  Rendered demo:   $demo
 MSG

@@ -99,6 +99,33 @@ std::optional<juce::String> OfflineRenderer::applyPreset (LustroAudioProcessor& 
     return std::nullopt;
 }
 
+std::optional<juce::String> OfflineRenderer::savePreset (const RenderOptions& options, juce::File& written)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    written = here.getChildFile (options.savePresetPath);
+
+    LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder());
+
+    // The processor has just loaded the user's "00 - INIT" preset, which may differ from the
+    // defaults; a preset made here holds only what the command line asks for.
+    for (int i = 0; i < LustroAudioProcessor::numParameters; ++i)
+        processor.parameter (i).setValueNotifyingHost (processor.parameter (i).getDefaultValue());
+
+    if (options.presetPath.isNotEmpty())
+        if (auto error = applyPreset (processor, here.getChildFile (options.presetPath)))
+            return error;
+
+    for (const auto& [id, value] : options.settings)
+        if (auto error = applySetting (processor, id, value))
+            return error;
+
+    processor.presetName = written.getFileNameWithoutExtension();
+    written.getParentDirectory().createDirectory();
+    if (! processor.savePresetFile (written))
+        return "cannot write the preset " + written.getFullPathName();
+    return std::nullopt;
+}
+
 juce::String OfflineRenderer::describeParameters (const LustroAudioProcessor& processor)
 {
     juce::String text;

@@ -27,6 +27,10 @@ public:
 
     static juce::String describeParameters (const LustroAudioProcessor& processor);
 
+    // Writes what --preset and --set give (everything else at its default) as a preset file named
+    // after the file, the way the editor saves one; returns the written file or an error message.
+    static std::optional<juce::String> savePreset (const RenderOptions& options, juce::File& written);
+
     // Renders as the options say (with a loudness target, as often as finding the Push takes)
     // and fills the report; returns an error message on failure. Nothing is left at the output
     // or report path unless the whole job succeeded.

@@ -1,5 +1,29 @@
 #include "RenderOptions.h"
 
+namespace
+{
+// Saving a preset renders nothing, so options that only shape a render would be silently ignored;
+// HQ is kept by the host, never by a preset file, so a preset asking for it could not deliver.
+std::optional<juce::String> checkPresetSaving (const RenderOptions& options)
+{
+    if (options.savePresetPath.isEmpty())
+        return std::nullopt;
+
+    if (! options.savePresetPath.endsWithIgnoreCase (".tsp"))
+        return "--save-preset needs a file name ending in .tsp, not \"" + options.savePresetPath + "\"";
+
+    if (options.inputPath.isNotEmpty() || options.outputPath.isNotEmpty() || options.reportPath.isNotEmpty()
+        || options.targetLufs.has_value() || options.keepInputFormat)
+        return "--save-preset writes a preset without rendering; it takes only --preset and --set";
+
+    for (const auto& setting : options.settings)
+        if (setting.first.equalsIgnoreCase ("HQ"))
+            return "HQ is not stored in preset files (the host keeps it); leave --set HQ out of --save-preset";
+
+    return std::nullopt;
+}
+} // namespace
+
 std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args, RenderOptions& out)
 {
     out = RenderOptions {};
@@ -26,6 +50,10 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
         {
             out.listParameters = true;
         }
+        else if (arg == "--print-presets-folder")
+        {
+            out.printPresetsFolder = true;
+        }
         else if (arg == "--keep-format")
         {
             out.keepInputFormat = true;
@@ -35,7 +63,7 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
             out.quiet = true;
         }
         else if (key == "-o" || key == "--output" || key == "--preset" || key == "--block" || key == "--set"
-                 || key == "--report" || key == "--target-lufs")
+                 || key == "--report" || key == "--target-lufs" || key == "--save-preset")
         {
             const auto value = takeValue();
 
@@ -58,6 +86,8 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
                 out.presetPath = *value;
             else if (key == "--report")
                 out.reportPath = *value;
+            else if (key == "--save-preset")
+                out.savePresetPath = *value;
             else if (key == "--target-lufs")
             {
                 const auto number = value->trim();
@@ -87,7 +117,7 @@ std::optional<juce::String> RenderOptions::parse (const juce::StringArray& args,
         }
     }
 
-    return std::nullopt;
+    return checkPresetSaving (out);
 }
 
 juce::String RenderOptions::usage()
@@ -95,6 +125,8 @@ juce::String RenderOptions::usage()
     return "usage: lustrine-render [INPUT] [-o OUTPUT] [--preset FILE.tsp] [--set ID=VALUE ...]\n"
            "                       [--target-lufs L] [--report FILE.json] [--quiet]\n"
            "                       [--block SIZE] [--keep-format] [--list]\n"
+           "       lustrine-render --save-preset FILE.tsp [--preset FILE.tsp] [--set ID=VALUE ...]\n"
+           "       lustrine-render --print-presets-folder\n"
            "\n"
            "Runs Lustrine over an audio file (WAV, AIFF, FLAC or Ogg Vorbis) in host-sized blocks\n"
            "and writes the result aligned sample for sample with the input.\n"
@@ -113,5 +145,10 @@ juce::String RenderOptions::usage()
            "  --block SIZE        samples per processing block (default 512)\n"
            "  --keep-format       write the input's bit depth and the output extension's format\n"
            "                      (default: 32-bit float WAV)\n"
-           "  --list              list the parameters with their ranges and defaults\n";
+           "  --list              list the parameters with their ranges and defaults\n"
+           "  --save-preset FILE.tsp\n"
+           "                      write the settings of --preset and --set (the rest at their\n"
+           "                      defaults) as a preset named after the file, and render nothing\n"
+           "  --print-presets-folder\n"
+           "                      print the presets folder of the settings file and exit\n";
 }

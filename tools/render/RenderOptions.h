@@ -16,6 +16,7 @@ struct RenderOptions
     juce::String outputPath;
     juce::String presetPath;
     juce::String reportPath;  // empty: no JSON report
+    juce::String savePresetPath; // not empty: write the settings as a preset file instead of rendering
     std::vector<std::pair<juce::String, juce::String>> settings; // parameter ID, value text
     std::optional<double> targetLufs;
     int blockSize = 512;
@@ -23,6 +24,7 @@ struct RenderOptions
     bool quiet = false;
     bool showHelp = false;
     bool listParameters = false;
+    bool printPresetsFolder = false;
 
     // Returns an error message, or nothing when the arguments are usable.
     static std::optional<juce::String> parse (const juce::StringArray& args, RenderOptions& out);

@@ -28,6 +28,26 @@ int main (int argc, char* argv[])
         return 0;
     }
 
+    if (options.printPresetsFolder)
+    {
+        LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder());
+        std::printf ("%s\n", processor.settings.presetsPath.toRawUTF8());
+        return 0;
+    }
+
+    if (options.savePresetPath.isNotEmpty())
+    {
+        juce::File preset;
+        if (auto error = OfflineRenderer::savePreset (options, preset))
+        {
+            std::fprintf (stderr, "lustrine-render: error: %s\n", error->toRawUTF8());
+            return 1;
+        }
+        if (! options.quiet)
+            std::printf ("lustrine-render: wrote preset %s\n", preset.getFullPathName().toRawUTF8());
+        return 0;
+    }
+
     OfflineRenderer renderer;
     LoudnessReport report;
     if (auto error = renderer.render (options, report))
