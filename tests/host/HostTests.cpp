@@ -181,8 +181,9 @@ struct DamagedState
     juce::MemoryBlock block;
 };
 
-// Damaged copies of a VST3 component state: stored trailer lengths, truncations, random bytes in
-// our data and in the trailer, and every single bit flip in the trailer. Seeded and bounded.
+// Damaged copies of a VST3 component state: stored trailer lengths, truncations, huge counts in
+// the private data, random bytes in our data and in the trailer, and every single bit flip in the
+// trailer. Seeded and bounded.
 std::vector<DamagedState> damagedCopiesOf (const juce::MemoryBlock& original, const Vst3StateTrailer& trailer)
 {
     std::mt19937_64 random (0x4c757374u);
@@ -222,6 +223,15 @@ std::vector<DamagedState> damagedCopiesOf (const juce::MemoryBlock& original, co
         copies.push_back ({ "cut to " + juce::String (cut) + " bytes", juce::MemoryBlock (original.getData(), cut) });
         copies.push_back ({ "first " + juce::String (cut) + " bytes missing",
                             juce::MemoryBlock (static_cast<const char*> (original.getData()) + cut, size - cut) });
+    }
+
+    // Counts inside the private data made huge: a reader that believes them loops for minutes.
+    const std::uint8_t hugeCount[] = { 0x04, 0xff, 0xff, 0xff, 0x7f };
+    for (size_t at = trailer.start + 8; at + sizeof (hugeCount) <= trailer.lengthField; ++at)
+    {
+        auto block = original;
+        std::memcpy (static_cast<char*> (block.getData()) + at, hugeCount, sizeof (hugeCount));
+        copies.push_back ({ "huge count at private-data byte " + juce::String (at - trailer.start - 8), block });
     }
 
     for (int i = 0; i < 64; ++i)
@@ -410,9 +420,11 @@ TEST (Vst3HostState, DamagedBlocksNeverCrashAndLeaveParametersAndAudioSound)
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (rate, blockSize);
 
-    // A state away from the defaults, so that a restore is visible.
+    // A state away from the defaults, so that a restore is visible; bypass travels in the trailer.
     for (const auto* id : { "LGAIN", "DRIVE", "PUSH", "BLEND" })
         findByHostID (*plugin, expectedHostID ("VST3", id))->setValueNotifyingHost (0.6f);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
     std::vector<float> saved;
     for (auto* p : plugin->getParameters())
         saved.push_back (p->getValue());
@@ -436,6 +448,7 @@ TEST (Vst3HostState, DamagedBlocksNeverCrashAndLeaveParametersAndAudioSound)
     const auto parameters = plugin->getParameters();
     for (int i = 0; i < parameters.size(); ++i)
         EXPECT_NEAR (parameters[i]->getValue(), saved[(size_t) i], 1.0e-6f) << parameters[i]->getName (100);
+    EXPECT_EQ (plugin->getBypassParameter()->getValue(), 1.0f) << "bypass comes back from the trailer";
     expectFiniteAudio (*plugin, 4);
     plugin->releaseResources();
 }
