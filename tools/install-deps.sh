@@ -3,9 +3,11 @@
 # Packages already present are not fetched again, so a prepared machine starts at once.
 set -euo pipefail
 
-packages=(build-essential cmake pkg-config ccache juce-modules-source libebur128-dev)
+# patch applies our fixes (patches/juce/) to the build's copy of JUCE.
+packages=(build-essential cmake pkg-config ccache juce-modules-source patch libebur128-dev)
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox jalv jackd2 sox)
+    # lv2-dev's lv2_validate needs sordi's sord_validate to check the LV2 bundle's metadata.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox jalv jackd2 sox lv2-dev sordi)
 fi
 
 missing=()

@@ -1,13 +1,22 @@
 #include "PluginLoader.h"
+#include "ThreadAllocationCounter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -93,6 +102,155 @@ juce::AudioBuffer<float> sineBlock (int offset)
 class LoadedPlugin : public ::testing::TestWithParam<const char*>
 {
 };
+
+void expectParametersFiniteAndInRange (juce::AudioPluginInstance& plugin)
+{
+    for (auto* p : plugin.getParameters())
+    {
+        const auto value = p->getValue();
+        EXPECT_TRUE (std::isfinite (value) && value >= 0.0f && value <= 1.0f) << p->getName (100) << " = " << value;
+    }
+}
+
+void expectFiniteAudio (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::MidiBuffer midi;
+    for (int n = 0; n < blocks; ++n)
+    {
+        auto block = sineBlock (n * blockSize);
+        plugin.processBlock (block, midi);
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            ASSERT_TRUE (std::isfinite (block.getMagnitude (c, 0, blockSize))) << "channel " << c;
+    }
+}
+
+// JUCE's VST3 hosting keeps the plug-in component's own state block as base64 text in an XML
+// wrapper of its own; damaged blocks go into that wrapper as a project file would bring them.
+juce::MemoryBlock vst3ComponentState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    juce::MemoryBlock component;
+    if (xml != nullptr)
+        if (auto* text = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (text->getAllSubText());
+    return component;
+}
+
+void loadVst3ComponentState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& component)
+{
+    juce::XmlElement xml ("VST3PluginState");
+    xml.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (xml, hostState);
+    plugin.setStateInformation (hostState.getData(), (int) hostState.getSize());
+}
+
+// The VST3 wrapper appends a trailer to our state: 8 zero bytes, its private data (a ValueTree
+// with the bypass flag), the private data's length as 64 bits and the text "JUCEPrivateData".
+struct Vst3StateTrailer
+{
+    static constexpr const char* identifier = "JUCEPrivateData";
+    static constexpr size_t identifierSize = 15;
+
+    size_t start = 0;       // where our own data ends
+    size_t lengthField = 0; // where the stored private-data length sits
+};
+
+bool findTrailer (const juce::MemoryBlock& block, Vst3StateTrailer& trailer)
+{
+    const auto size = block.getSize();
+    const auto* bytes = static_cast<const char*> (block.getData());
+    if (size < Vst3StateTrailer::identifierSize + 16
+        || std::memcmp (bytes + size - Vst3StateTrailer::identifierSize, Vst3StateTrailer::identifier, Vst3StateTrailer::identifierSize) != 0)
+        return false;
+
+    trailer.lengthField = size - Vst3StateTrailer::identifierSize - 8;
+    std::uint64_t privateSize = 0;
+    std::memcpy (&privateSize, bytes + trailer.lengthField, 8);
+    if (privateSize + 8 > trailer.lengthField)
+        return false;
+    trailer.start = trailer.lengthField - (size_t) privateSize - 8;
+    return true;
+}
+
+struct DamagedState
+{
+    juce::String damage;
+    juce::MemoryBlock block;
+};
+
+// Damaged copies of a VST3 component state: stored trailer lengths, truncations, huge counts in
+// the private data, random bytes in our data and in the trailer, and every single bit flip in the
+// trailer. Seeded and bounded.
+std::vector<DamagedState> damagedCopiesOf (const juce::MemoryBlock& original, const Vst3StateTrailer& trailer)
+{
+    std::mt19937_64 random (0x4c757374u);
+    std::vector<DamagedState> copies;
+    const auto size = original.getSize();
+
+    auto randomIn = [&] (size_t begin, size_t end) { return begin + (size_t) (random() % (end - begin)); };
+    auto withBytesReplaced = [&] (const juce::String& damage, size_t begin, size_t end) {
+        auto block = original;
+        const auto count = 1 + (int) (random() % 8);
+        for (int i = 0; i < count; ++i)
+            static_cast<std::uint8_t*> (block.getData())[randomIn (begin, end)] = (std::uint8_t) random();
+        copies.push_back ({ damage, block });
+    };
+
+    const std::uint64_t privateSize = trailer.lengthField - trailer.start - 8;
+    std::vector<std::uint64_t> lengths { 0, 1, privateSize - 1, privateSize + 1, trailer.lengthField - 8,
+                                         trailer.lengthField - 7, trailer.lengthField, size, size + 1,
+                                         0x7fffffffu, 0x80000000u, 0xffffffffu, 1ull << 32, 1ull << 63, ~0ull };
+    for (int i = 0; i < 16; ++i)
+        lengths.push_back (random() >> (random() % 64));
+    for (const auto length : lengths)
+    {
+        auto block = original;
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
+        std::memcpy (static_cast<char*> (block.getData()) + trailer.lengthField, &littleEndian, 8);
+        copies.push_back ({ "stored trailer length " + juce::String ((juce::uint64) length), block });
+    }
+
+    std::vector<size_t> cuts;
+    for (size_t n = 0; n < 32; ++n)
+        cuts.push_back (size - 1 - n);
+    for (int i = 0; i < 32; ++i)
+        cuts.push_back (randomIn (0, size));
+    for (const auto cut : cuts)
+    {
+        copies.push_back ({ "cut to " + juce::String (cut) + " bytes", juce::MemoryBlock (original.getData(), cut) });
+        copies.push_back ({ "first " + juce::String (cut) + " bytes missing",
+                            juce::MemoryBlock (static_cast<const char*> (original.getData()) + cut, size - cut) });
+    }
+
+    // Counts inside the private data made huge: a reader that believes them loops for minutes.
+    const std::uint8_t hugeCount[] = { 0x04, 0xff, 0xff, 0xff, 0x7f };
+    for (size_t at = trailer.start + 8; at + sizeof (hugeCount) <= trailer.lengthField; ++at)
+    {
+        auto block = original;
+        std::memcpy (static_cast<char*> (block.getData()) + at, hugeCount, sizeof (hugeCount));
+        copies.push_back ({ "huge count at private-data byte " + juce::String (at - trailer.start - 8), block });
+    }
+
+    for (int i = 0; i < 64; ++i)
+        withBytesReplaced ("random bytes in our data", 0, trailer.start);
+    for (int i = 0; i < 128; ++i)
+        withBytesReplaced ("random bytes in the trailer", trailer.start, size);
+
+    for (size_t byte = trailer.start; byte < size; ++byte)
+    {
+        for (int bit = 0; bit < 8; ++bit)
+        {
+            auto block = original;
+            static_cast<std::uint8_t*> (block.getData())[byte] ^= (std::uint8_t) (1u << bit);
+            copies.push_back ({ "bit " + juce::String (bit) + " of trailer byte " + juce::String (byte - trailer.start) + " flipped", block });
+        }
+    }
+
+    return copies;
+}
 } // namespace
 
 TEST_P (LoadedPlugin, ShowsTheParametersLayoutsLatencyAndProcesses)
@@ -170,7 +328,130 @@ TEST_P (LoadedPlugin, ShowsTheParametersLayoutsLatencyAndProcesses)
     plugin->releaseResources();
 }
 
+TEST_P (LoadedPlugin, ProcessesWithoutAllocatingOnTheAudioThread)
+{
+    const juce::String format = GetParam();
+    auto plugin = loadPlugin (format);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (rate, blockSize);
+    auto* drive = findByHostID (*plugin, expectedHostID (format, "DRIVE"));
+    auto* hq = findByHostID (*plugin, expectedHostID (format, "HQ"));
+    ASSERT_TRUE (drive != nullptr && hq != nullptr);
+
+    juce::MidiBuffer midi;
+    for (const float hqValue : { 0.0f, 1.0f })
+    {
+        hq->setValueNotifyingHost (hqValue);
+        for (int n = 0; n < 8; ++n) // the first blocks may switch HQ and settle the host's queues
+        {
+            auto block = sineBlock (n * blockSize);
+            plugin->processBlock (block, midi);
+        }
+
+        constexpr int countedBlocks = 64;
+        long allocations = 0;
+        for (int n = 0; n < countedBlocks; ++n)
+        {
+            // Automation reaches the plug-in with the next block, as a host's would.
+            drive->setValueNotifyingHost ((float) (n % 7) / 7.0f);
+            auto block = sineBlock (n * blockSize);
+
+            const ThreadAllocationCounter counter;
+            plugin->processBlock (block, midi);
+            allocations += counter.getCount();
+        }
+        EXPECT_EQ (allocations, 0) << format << (hqValue > 0.5f ? " HQ" : "") << ": "
+                                   << (double) allocations / countedBlocks << " allocations per block";
+    }
+    plugin->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, LoadedPlugin, ::testing::Values ("VST3", "LV2"));
+
+TEST (AllocationCounter, SeesAllocationsMadeInsideModulesTheHostLoads)
+{
+    // Modules resolve malloc through the executable's exported replacement, not glibc's.
+    EXPECT_EQ (::dlsym (RTLD_DEFAULT, "malloc"), reinterpret_cast<void*> (&::malloc));
+
+    auto* module = ::dlopen (LUSTRINE_ALLOCATING_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << ::dlerror();
+    using Allocate = void* (*) ();
+    using Release = void (*) (void*);
+    const auto allocateWithNew = reinterpret_cast<Allocate> (::dlsym (module, "allocateWithNew"));
+    const auto allocateWithMalloc = reinterpret_cast<Allocate> (::dlsym (module, "allocateWithMalloc"));
+    const auto releaseWithDelete = reinterpret_cast<Release> (::dlsym (module, "releaseWithDelete"));
+    const auto releaseWithFree = reinterpret_cast<Release> (::dlsym (module, "releaseWithFree"));
+    ASSERT_TRUE (allocateWithNew && allocateWithMalloc && releaseWithDelete && releaseWithFree);
+
+    void* fromNew = nullptr;
+    void* fromMalloc = nullptr;
+    {
+        const ThreadAllocationCounter counter;
+        fromNew = allocateWithNew();
+        EXPECT_EQ (counter.getCount(), 1) << "operator new inside a loaded module";
+        fromMalloc = allocateWithMalloc();
+        EXPECT_EQ (counter.getCount(), 2) << "malloc inside a loaded module";
+    }
+    releaseWithDelete (fromNew);
+    releaseWithFree (fromMalloc);
+
+    // Only the counting thread's allocations count.
+    std::atomic<bool> start { false }, finished { false };
+    std::thread other ([&] {
+        while (! start)
+            std::this_thread::yield();
+        releaseWithDelete (allocateWithNew());
+        finished = true;
+    });
+    {
+        const ThreadAllocationCounter counter;
+        start = true;
+        while (! finished)
+            std::this_thread::yield();
+        EXPECT_EQ (counter.getCount(), 0);
+    }
+    other.join();
+    ::dlclose (module);
+}
+
+TEST (Vst3HostState, DamagedBlocksNeverCrashAndLeaveParametersAndAudioSound)
+{
+    auto plugin = loadPlugin ("VST3");
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (rate, blockSize);
+
+    // A state away from the defaults, so that a restore is visible; bypass travels in the trailer.
+    for (const auto* id : { "LGAIN", "DRIVE", "PUSH", "BLEND" })
+        findByHostID (*plugin, expectedHostID ("VST3", id))->setValueNotifyingHost (0.6f);
+    ASSERT_NE (plugin->getBypassParameter(), nullptr);
+    plugin->getBypassParameter()->setValueNotifyingHost (1.0f);
+    std::vector<float> saved;
+    for (auto* p : plugin->getParameters())
+        saved.push_back (p->getValue());
+
+    const auto original = vst3ComponentState (*plugin);
+    Vst3StateTrailer trailer;
+    ASSERT_TRUE (findTrailer (original, trailer)) << "the VST3 state ends with the wrapper's trailer";
+
+    for (const auto& damaged : damagedCopiesOf (original, trailer))
+    {
+        SCOPED_TRACE (damaged.damage.toStdString());
+        loadVst3ComponentState (*plugin, damaged.block);
+        expectParametersFiniteAndInRange (*plugin);
+        expectFiniteAudio (*plugin, 1);
+        if (::testing::Test::HasFailure())
+            break;
+    }
+
+    // The plug-in still restores an intact block exactly.
+    loadVst3ComponentState (*plugin, original);
+    const auto parameters = plugin->getParameters();
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR (parameters[i]->getValue(), saved[(size_t) i], 1.0e-6f) << parameters[i]->getName (100);
+    EXPECT_EQ (plugin->getBypassParameter()->getValue(), 1.0f) << "bypass comes back from the trailer";
+    expectFiniteAudio (*plugin, 4);
+    plugin->releaseResources();
+}
 
 int main (int argc, char** argv)
 {
