@@ -24,10 +24,14 @@ bool isLoopbackEndpoint (const juce::String& endpoint)
     return address.has_value() && address->isLoopback();
 }
 
-// JUCE starts its timer thread through a message, which is lost when no message manager exists
-// yet; hosts always have one, and so must every test before it starts a timer.
-void prepareMessageLoop()
+// Called before any fetch starts. curl would send even a request for 127.0.0.1 through a proxy
+// named in the environment; "*" keeps every request of this process direct. JUCE starts its timer
+// thread through a message, which is lost when no message manager exists yet; hosts always have
+// one, and so must every test before it starts a timer.
+void prepareFetch()
 {
+    ::setenv ("no_proxy", "*", 1);
+    ::setenv ("NO_PROXY", "*", 1);
     juce::MessageManager::getInstance();
 }
 
@@ -68,7 +72,7 @@ std::unique_ptr<LustroAudioProcessor> startInstance (const juce::File& root)
         return std::make_unique<LustroAudioProcessor> (root, LustroAudioProcessor::Newsfeed::off);
     }
 
-    prepareMessageLoop();
+    prepareFetch();
     ::unsetenv (QX_PluginSettings::newsfeedVariable);
     auto processor = std::make_unique<LustroAudioProcessor> (root);
     ::setenv (QX_PluginSettings::newsfeedVariable, "off", 1);
@@ -86,7 +90,7 @@ std::unique_ptr<LustroAudioProcessor> startAndTakeNews (const juce::File& root)
 void startController (QX_NewsfeedProcessor& controller, const juce::File& store, const juce::String& endpoint)
 {
     ASSERT_TRUE (isLoopbackEndpoint (endpoint)) << endpoint;
-    prepareMessageLoop();
+    prepareFetch();
     controller.enabled = true;
     controller.start (store.getFullPathName(), productTag, { endpoint, {}, "Lustrine/1.3" });
 }
@@ -443,6 +447,7 @@ TEST (Newsfeed, SwitchedOffStartsNothing)
         LoopbackHttpServer server;
         const auto root = documentsWithFeed (server.address(), "reader:s3cret", c.settingDisabled);
 
+        prepareFetch();
         if (c.environment != nullptr)
             ::setenv (QX_PluginSettings::newsfeedVariable, c.environment, 1);
         else
