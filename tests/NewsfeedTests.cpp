@@ -25,14 +25,11 @@ bool isLoopbackEndpoint (const juce::String& endpoint)
 }
 
 // Called before any fetch starts. curl would send even a request for 127.0.0.1 through a proxy
-// named in the environment; "*" keeps every request of this process direct. JUCE starts its timer
-// thread through a message, which is lost when no message manager exists yet; hosts always have
-// one, and so must every test before it starts a timer.
+// named in the environment; "*" keeps every request of this process direct.
 void prepareFetch()
 {
     ::setenv ("no_proxy", "*", 1);
     ::setenv ("NO_PROXY", "*", 1);
-    juce::MessageManager::getInstance();
 }
 
 void runMessagesUntil (const std::function<bool()>& done, int timeoutMs)
@@ -141,6 +138,13 @@ juce::StringArray headerNames (const juce::StringArray& headLines)
     return names;
 }
 } // namespace
+
+// JUCE starts its timer thread through a message, which is lost while no message manager exists,
+// and stops that thread only when it shuts down; a host does both, and so does every test here.
+class Newsfeed : public ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+};
 
 //==============================================================================
 TEST (NewsfeedAddresses, LinksEndpointsAndTheCredential)
@@ -270,7 +274,7 @@ TEST (NewsfeedParsing, MutatedBodiesNeverCrash)
 }
 
 //==============================================================================
-TEST (Newsfeed, RequestCarriesItsHeadersInOrder)
+TEST_F (Newsfeed, RequestCarriesItsHeadersInOrder)
 {
     const struct { const char* credential; const char* authorization; } cases[] = {
         { "reader:s3cret", "Basic cmVhZGVyOnMzY3JldA==" },
@@ -313,7 +317,7 @@ TEST (Newsfeed, RequestCarriesItsHeadersInOrder)
     }
 }
 
-TEST (Newsfeed, StoreFollowsTheFeedAcrossStarts)
+TEST_F (Newsfeed, StoreFollowsTheFeedAcrossStarts)
 {
     LoopbackHttpServer server;
     ASSERT_TRUE (server.isListening());
@@ -366,7 +370,7 @@ TEST (Newsfeed, StoreFollowsTheFeedAcrossStarts)
     EXPECT_EQ (server.requests().size(), 4);
 }
 
-TEST (Newsfeed, FailuresCompleteWithTheRulesCounts)
+TEST_F (Newsfeed, FailuresCompleteWithTheRulesCounts)
 {
     const juce::String unreadStore = "<?xml version=\"1.0\"?><NEWSFEED><NEWS_ITEM newsID=\"30\" newsRead=\"0\" isForThisPlugin=\"1\"/>"
                                      "<NEWS_ITEM newsID=\"20\" newsRead=\"0\" isForThisPlugin=\"1\"/></NEWSFEED>";
@@ -431,7 +435,7 @@ TEST (Newsfeed, FailuresCompleteWithTheRulesCounts)
     EXPECT_TRUE (folder.isDirectory());
 }
 
-TEST (Newsfeed, SwitchedOffStartsNothing)
+TEST_F (Newsfeed, SwitchedOffStartsNothing)
 {
     const struct { const char* name; bool settingDisabled; const char* environment; LustroAudioProcessor::Newsfeed choice; } cases[] = {
         { "Disable Newsfeed option", true, nullptr, LustroAudioProcessor::Newsfeed::asConfigured },
@@ -468,7 +472,7 @@ TEST (Newsfeed, SwitchedOffStartsNothing)
 }
 
 //==============================================================================
-TEST (Newsfeed, StoppingCutsAFetchThatHangs)
+TEST_F (Newsfeed, StoppingCutsAFetchThatHangs)
 {
     LoopbackHttpServer server;
     server.behave (LoopbackHttpServer::Behaviour::silent);
@@ -487,7 +491,7 @@ TEST (Newsfeed, StoppingCutsAFetchThatHangs)
     EXPECT_LT (elapsed, 2000.0) << "the hanging connection is cut, not waited out";
 }
 
-TEST (Newsfeed, ServersThatNeverFinishAreCutOff)
+TEST_F (Newsfeed, ServersThatNeverFinishAreCutOff)
 {
     const struct { const char* name; LoopbackHttpServer::Behaviour behaviour; int timeLimitMs, boundMs; } cases[] = {
         // curl gives up when less than 100 bytes a second arrive for the 5 s of the connection timeout.

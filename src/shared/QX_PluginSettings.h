@@ -70,8 +70,8 @@ public:
     bool newsfeedDisabled = false;
     bool guiSizeSaved = false;
     bool usingLegacyParameters = false;
-    // Where the newsfeed comes from and the credential it is fetched with; both are the file's,
-    // so that nothing of the kind is compiled into the program.
+    // Where the newsfeed comes from and the credential it is fetched with. Both are the file's: no
+    // credential is compiled into the program, and the address only as a plain default.
     juce::String newsfeedEndpoint = defaultNewsfeedEndpoint;
     juce::String newsfeedCredential;
     std::vector<CustomSetting> customSettings;
