@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -84,6 +85,8 @@ bool applySettings (juce::AudioPluginInstance& plugin, const Entry& entry)
 
 int main (int argc, char* argv[])
 {
+    // The Lustrine instances measured here start no newsfeed.
+    ::setenv ("LUSTRINE_NEWSFEED", "off", 1);
     juce::ScopedJuceInitialiser_GUI juce;
     double seconds = 60.0;
     int blockSize = 256;

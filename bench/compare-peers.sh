@@ -18,7 +18,7 @@ if (( ${#missing[@]} > 0 )); then
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUSTRINE_BUILD_BENCH=ON >/dev/null
-cmake --build build -j2 --target lustrine-peerbench Lustrine_LV2
+LUSTRINE_NEWSFEED=off cmake --build build -j2 --target lustrine-peerbench Lustrine_LV2
 
 # Lustrine with all six bands at +12 dB (normalised 0.7071 at skew 0.5), Drive 50 %, Push 50 %.
 lustrine="https://www.tessaril.com/plugins/lustrine"
@@ -26,7 +26,7 @@ loud="LGAIN=0.70710677;LMGAIN=0.70710677;MGAIN=0.70710677;HMGAIN=0.70710677;PGAI
 
 # A private home and documents folder keep the user's own plug-ins and settings out of the run.
 scratch=$(mktemp -d)
-HOME="$scratch" LUSTRINE_DOCUMENTS_ROOT="$scratch/documents" build/bench/lustrine-peerbench --seconds 60 --block 256 \
+HOME="$scratch" LUSTRINE_DOCUMENTS_ROOT="$scratch/documents" LUSTRINE_NEWSFEED=off build/bench/lustrine-peerbench --seconds 60 --block 256 \
     --lv2-path "$root/build/Lustrine_artefacts/Release/LV2" \
     "Lustrine=LV2:$lustrine;$loud" \
     "Lustrine HQ=LV2:$lustrine;$loud;HQ=1" \

@@ -45,6 +45,8 @@ void expectDefaults (const QX_PluginSettings& s, const juce::File& root)
     EXPECT_FALSE (s.newsfeedDisabled);
     EXPECT_FALSE (s.guiSizeSaved);
     EXPECT_FALSE (s.usingLegacyParameters);
+    EXPECT_EQ (s.newsfeedEndpoint, "https://news.tessaril.com/v1/feed");
+    EXPECT_EQ (s.newsfeedCredential, "");
     EXPECT_TRUE (s.customSettings.empty());
 }
 
@@ -61,7 +63,9 @@ juce::String defaultFileText (const juce::File& root)
                            { "usingLegacyParameters", "0" },
                            { "guiSizeSaved", "0" },
                            { "savedWidth", "960" },
-                           { "savedHeight", "540" } });
+                           { "savedHeight", "540" },
+                           { "newsfeedEndpoint", "https://news.tessaril.com/v1/feed" },
+                           { "newsfeedCredential", "" } });
 }
 } // namespace
 
@@ -121,6 +125,26 @@ TEST (Settings, LoadingAsTheFileOnDiskSays)
               expectDefaults (s, root);
               EXPECT_EQ (settingsFileIn (root).loadFileAsString(), before);
           } },
+        { "newsfeed source",
+          [] (auto&) { return settingsText ({ { "settingsVersion", "3" }, { "newsfeedEndpoint", "http://127.0.0.1:8080/feed" },
+                                              { "newsfeedCredential", "reader:s3cret \"&<" } }); },
+          [] (auto& s, auto& root, auto&) {
+              EXPECT_EQ (s.newsfeedEndpoint, "http://127.0.0.1:8080/feed");
+              EXPECT_EQ (s.newsfeedCredential, "reader:s3cret \"&<");
+
+              s.saveSettings();
+              QX_PluginSettings again (root);
+              again.loadSettings();
+              EXPECT_EQ (again.newsfeedEndpoint, s.newsfeedEndpoint);
+              EXPECT_EQ (again.newsfeedCredential, s.newsfeedCredential);
+
+              const auto written = juce::parseXML (settingsFileIn (root));
+              ASSERT_NE (written, nullptr);
+              const int count = written->getNumAttributes();
+              ASSERT_GE (count, 2);
+              EXPECT_EQ (written->getAttributeName (count - 2), "newsfeedEndpoint") << "written after the older attributes";
+              EXPECT_EQ (written->getAttributeName (count - 1), "newsfeedCredential");
+          } },
         { "missing and odd attributes",
           [] (auto&) { return settingsText ({ { "settingsVersion", "3" }, { "savedWidth", "wide" }, { "presetsPath", "relative/" },
                                               { "samplesPath", "" }, { "guiSizeSaved", "no" } }); },
@@ -130,6 +154,8 @@ TEST (Settings, LoadingAsTheFileOnDiskSays)
               EXPECT_EQ (s.presetsPath, tree (root, "Presets/Lustrine/")) << "a relative path counts as missing";
               EXPECT_EQ (s.samplesPath, tree (root, "Samples/Lustrine/"));
               EXPECT_FALSE (s.guiSizeSaved);
+              EXPECT_EQ (s.newsfeedEndpoint, "https://news.tessaril.com/v1/feed") << "files from before the newsfeed source";
+              EXPECT_EQ (s.newsfeedCredential, "");
               EXPECT_EQ (settingsFileIn (root).loadFileAsString(), before) << "a current file is not rewritten";
           } },
         { "custom settings",

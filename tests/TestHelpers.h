@@ -3,10 +3,16 @@
 #include "core/LustroAudioProcessor.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace testing_helpers
 {
+// Every process that includes this keeps the newsfeed of the instances it creates switched off,
+// also when a developer runs a test binary by hand; the newsfeed tests switch it on only around
+// instances that they point at a server of their own on 127.0.0.1.
+inline const bool newsfeedSwitchedOff = [] { return ::setenv ("LUSTRINE_NEWSFEED", "off", 1) == 0; }();
+
 // A documents folder of this test process's own, so that no test reads or writes the settings and
 // presets of the machine's user. It is deleted when the process ends.
 inline juce::File testDocumentsRoot()

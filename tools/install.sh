@@ -8,10 +8,12 @@ cd "$root"
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 # Building the LV2 bundle loads the plug-in once to describe it; that instance keeps its settings
-# in a scratch folder, so the build itself creates nothing in the user's folders.
+# in a scratch folder and starts no newsfeed, so the build itself creates nothing in the user's
+# folders and sends nothing anywhere. The demo render below runs the same way.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-LUSTRINE_DOCUMENTS_ROOT="$scratch" cmake --build build -j2 --target Lustrine_VST3 Lustrine_LV2 Lustrine_Standalone lustrine-render
+export LUSTRINE_DOCUMENTS_ROOT="$scratch" LUSTRINE_NEWSFEED=off
+cmake --build build -j2 --target Lustrine_VST3 Lustrine_LV2 Lustrine_Standalone lustrine-render
 
 artefacts="build/Lustrine_artefacts/Release"
 vst3_dir="$HOME/.vst3"

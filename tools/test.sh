@@ -8,10 +8,11 @@ cd "$root"
 bash tools/install-deps.sh --tests
 
 # Building the LV2 bundle loads the plug-in to describe it, and every test that loads it keeps its
-# settings and presets in a scratch folder instead of the machine's shared documents folder.
+# settings and presets in a scratch folder instead of the machine's shared documents folder, and
+# starts no newsfeed (the newsfeed tests fetch only from servers of their own on 127.0.0.1).
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export LUSTRINE_DOCUMENTS_ROOT="$scratch"
+export LUSTRINE_DOCUMENTS_ROOT="$scratch" LUSTRINE_NEWSFEED=off
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUSTRINE_BUILD_TESTS=ON
 cmake --build build -j2

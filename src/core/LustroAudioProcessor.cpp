@@ -90,7 +90,7 @@ bool hostBlockTextIsValid (const void* data, int sizeInBytes)
 }
 } // namespace
 
-LustroAudioProcessor::LustroAudioProcessor (const juce::File& documentsRoot)
+LustroAudioProcessor::LustroAudioProcessor (const juce::File& documentsRoot, Newsfeed newsfeedChoice)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -126,14 +126,31 @@ LustroAudioProcessor::LustroAudioProcessor (const juce::File& documentsRoot)
     loadInitialisationPreset();
     presetIndex = 0.0f;
 
-    // The newsfeed thread and its controller timer start here while newsfeedEnabled is set; they
-    // come with the newsfeed service, which does not exist yet.
-    newsfeedEnabled = ! settings.newsfeedDisabled;
+    startNewsfeed (newsfeedChoice);
 
     applyPendingDspValues();
 }
 
-LustroAudioProcessor::~LustroAudioProcessor() = default;
+LustroAudioProcessor::~LustroAudioProcessor()
+{
+    // First of all: a fetch still running must not outlive what it reports to.
+    newsfeed.stop();
+}
+
+void LustroAudioProcessor::startNewsfeed (Newsfeed newsfeedChoice)
+{
+    newsfeedEnabled = ! settings.newsfeedDisabled
+                   && newsfeedChoice == Newsfeed::asConfigured
+                   && ! tessaril::QX_PluginSettings::newsfeedSwitchedOffByEnvironment();
+    newsfeed.enabled = newsfeedEnabled;
+
+    if (! newsfeedEnabled)
+        return;
+
+    const tessaril::NewsfeedRequest request { settings.newsfeedEndpoint, settings.newsfeedCredential,
+                                              tessaril::QX_PluginSettings::productName + "/" + pluginVersionString };
+    newsfeed.start (settings.settingsPath + "newsfeed.xml", newsfeedTag, request);
+}
 
 // The first "00 - INIT" preset in a direct subfolder of the presets folder; presets lying at the
 // top level of the folder do not count.

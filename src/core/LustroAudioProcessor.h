@@ -8,6 +8,7 @@
 #include "dsp/MaximizerStage.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/StereoMeter.h"
+#include "shared/QX_NewsfeedProcessor.h"
 #include "shared/QX_PluginSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,10 +22,18 @@ class LustroAudioProcessor : public juce::AudioProcessor
 public:
     static constexpr const char* pluginVersionString = "1.3";
     static constexpr int numParameters = ParameterTable::numParameters;
+    static constexpr const char* newsfeedTag = "lustrine";
+
+    // Whether this instance may start the newsfeed: as the settings and the environment say, or
+    // never (tools that render offline have no use for news).
+    enum class Newsfeed
+    {
+        asConfigured, off
+    };
 
     // documentsRoot is the base of the maker's folder tree (settings, presets): the plug-in entry
     // point passes the platform's folder, tests and tools a folder of their own.
-    explicit LustroAudioProcessor (const juce::File& documentsRoot);
+    explicit LustroAudioProcessor (const juce::File& documentsRoot, Newsfeed newsfeedChoice = Newsfeed::asConfigured);
     ~LustroAudioProcessor() override;
 
     const juce::String getName() const override { return "Lustrine"; }
@@ -97,6 +106,7 @@ public:
     bool writingPresetFile = false;
     const juce::uint32 creationTime;
     bool newsfeedEnabled = true;
+    tessaril::QX_NewsfeedProcessor newsfeed;
 
 private:
     void prepareDsp (double rate);
@@ -109,6 +119,7 @@ private:
     void clearNonFiniteState() noexcept;
     int chunkLimit() const noexcept;
     void loadInitialisationPreset();
+    void startNewsfeed (Newsfeed newsfeedChoice);
 
     bool firstPrepare = true;
     bool stateLoadedBeforeFirstPrepare = false;

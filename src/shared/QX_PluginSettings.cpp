@@ -39,6 +39,7 @@ juce::String folderPath (const juce::String& root, const juce::String& branch, c
 
 const juce::String QX_PluginSettings::productName = "Lustrine";
 const juce::String QX_PluginSettings::makerFolderName = "Tessaril";
+const juce::String QX_PluginSettings::defaultNewsfeedEndpoint = "https://news.tessaril.com/v1/feed";
 
 juce::String QX_PluginSettings::rootTag()      { return "TESPLG_" + olderRootTag(); }
 juce::String QX_PluginSettings::olderRootTag() { return juce::String (pluginCode) + "_Plugin_Settings"; }
@@ -67,6 +68,13 @@ juce::File QX_PluginSettings::platformRootFolder()
                                             : (shared.isDirectory() && shared.hasWriteAccess());
     return usable ? shared : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
    #endif
+}
+
+const char* const QX_PluginSettings::newsfeedVariable = "LUSTRINE_NEWSFEED";
+
+bool QX_PluginSettings::newsfeedSwitchedOffByEnvironment()
+{
+    return juce::SystemStats::getEnvironmentVariable (newsfeedVariable, {}).trim().equalsIgnoreCase ("off");
 }
 
 //==============================================================================
@@ -162,6 +170,8 @@ void QX_PluginSettings::readAttributes (const juce::XmlElement& root)
     guiSizeSaved = root.getBoolAttribute ("guiSizeSaved", false);
     savedWidth = root.getIntAttribute ("savedWidth", 960);
     savedHeight = root.getIntAttribute ("savedHeight", 540);
+    newsfeedEndpoint = root.getStringAttribute ("newsfeedEndpoint", defaultNewsfeedEndpoint);
+    newsfeedCredential = root.getStringAttribute ("newsfeedCredential", {});
 
     readCustomSettings (root);
 }
@@ -202,6 +212,8 @@ void QX_PluginSettings::saveSettings() const
     root.setAttribute ("guiSizeSaved", guiSizeSaved ? "1" : "0");
     root.setAttribute ("savedWidth", (int) savedWidth);
     root.setAttribute ("savedHeight", (int) savedHeight);
+    root.setAttribute ("newsfeedEndpoint", newsfeedEndpoint);
+    root.setAttribute ("newsfeedCredential", newsfeedCredential);
 
     if (! customSettings.empty())
     {

@@ -33,6 +33,12 @@ public:
     static juce::File platformRootFolder();
     static const char* const documentsRootVariable;
 
+    // "off" in the environment variable named by newsfeedVariable keeps the newsfeed from starting,
+    // as the "Disable Newsfeed" option does, without touching the file: builds, tests and tools
+    // that create an instance set it so that no instance of theirs goes out to the network.
+    static bool newsfeedSwitchedOffByEnvironment();
+    static const char* const newsfeedVariable;
+
     // Builds the folder tree, creates the settings and MIDI-map folders, then reads the settings
     // file, upgrading or replacing it when it is old; a missing file is written with defaults.
     void loadSettings();
@@ -43,6 +49,7 @@ public:
 
     static const juce::String productName;
     static const juce::String makerFolderName;
+    static const juce::String defaultNewsfeedEndpoint;
     static juce::String rootTag();
     static juce::String olderRootTag();
 
@@ -63,6 +70,10 @@ public:
     bool newsfeedDisabled = false;
     bool guiSizeSaved = false;
     bool usingLegacyParameters = false;
+    // Where the newsfeed comes from and the credential it is fetched with. Both are the file's: no
+    // credential is compiled into the program, and the address only as a plain default.
+    juce::String newsfeedEndpoint = defaultNewsfeedEndpoint;
+    juce::String newsfeedCredential;
     std::vector<CustomSetting> customSettings;
 
 private:

@@ -456,12 +456,14 @@ TEST (Vst3HostState, DamagedBlocksNeverCrashAndLeaveParametersAndAudioSound)
 int main (int argc, char** argv)
 {
     // A scratch home keeps plug-ins installed in the user's folders out of the host's search, and
-    // the plug-ins we load keep their settings and presets in it instead of the user's folders.
+    // the plug-ins we load keep their settings and presets in it instead of the user's folders; they
+    // start no newsfeed.
     const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
                              .getNonexistentChildFile ("lustrine-host-tests", "", false);
     scratch.getChildFile ("documents").createDirectory();
     ::setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
     ::setenv ("LUSTRINE_DOCUMENTS_ROOT", scratch.getChildFile ("documents").getFullPathName().toRawUTF8(), 1);
+    ::setenv ("LUSTRINE_NEWSFEED", "off", 1);
 
     ::testing::InitGoogleTest (&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -28,7 +28,7 @@ fi
 export JACK_NO_AUDIO_RESERVATION=1
 export LV2_PATH="$bundle_dir"
 export HOME="$work"
-export LUSTRINE_DOCUMENTS_ROOT="$work/documents"
+export LUSTRINE_DOCUMENTS_ROOT="$work/documents" LUSTRINE_NEWSFEED=off
 
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 pids+=($!)

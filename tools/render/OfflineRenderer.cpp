@@ -227,7 +227,8 @@ std::optional<juce::String> OfflineRenderer::chooseOutput()
 std::optional<juce::String> OfflineRenderer::createProcessor (std::optional<double> pushPercent,
                                                               std::unique_ptr<LustroAudioProcessor>& processor) const
 {
-    processor = std::make_unique<LustroAudioProcessor> (tessaril::QX_PluginSettings::platformRootFolder());
+    processor = std::make_unique<LustroAudioProcessor> (tessaril::QX_PluginSettings::platformRootFolder(),
+                                                       LustroAudioProcessor::Newsfeed::off);
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);

@@ -23,7 +23,7 @@ int main (int argc, char* argv[])
 
     if (options.listParameters)
     {
-        LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder());
+        LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder(), LustroAudioProcessor::Newsfeed::off);
         std::printf ("%s", OfflineRenderer::describeParameters (processor).toRawUTF8());
         return 0;
     }

@@ -1,0 +1,11 @@
+#include "shared/NewsItem.h"
+
+#include "shared/QX_WebAddress.h"
+
+namespace tessaril
+{
+bool NewsItem::isOpenableLink (const juce::String& link)
+{
+    return QX_WebAddress::parse (link).has_value();
+}
+} // namespace tessaril
