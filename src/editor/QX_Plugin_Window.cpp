@@ -85,6 +85,11 @@ QX_Plugin_Window::QX_Plugin_Window (LustroAudioProcessor& processorToUse, tessar
     createPresetMenu();
     createButtons();
 
+    newsfeedIcon = std::make_unique<tessaril::QX_NewsFeedComponent> (this);
+    newsfeedIcon->glyphSize = 24;
+    addChildComponent (*newsfeedIcon);
+    newsfeedIcon->setVisible (processor.newsfeedEnabled);
+
     backgroundImage = EmbeddedResources::backgroundImage();
     background.setName ("Plugin BG");
     background.setImage (backgroundImage, 1.0f);
@@ -300,6 +305,40 @@ void QX_Plugin_Window::copyLockFlagsToProcessor()
     }
 }
 
+// The bell takes the news once the fetch has been processed, and passes "seen" back once, two
+// seconds after its list was first opened with the news in it.
+void QX_Plugin_Window::updateNewsfeedIcon()
+{
+    auto& news = processor.newsfeed;
+    if (! processor.newsfeedEnabled)
+        return;
+
+    auto takeStoredItems = [this, &news] {
+        const juce::ScopedLock sl (news.lock);
+        newsfeedIcon->storedItems = news.storedItems;
+    };
+
+    if (! newsTaken && news.newsReady)
+    {
+        newsfeedIcon->items = news.items;
+        takeStoredItems();
+        newsfeedIcon->badge.count = news.unreadCount;
+        newsfeedIcon->badge.repaint();
+        newsfeedIcon->repaint();
+        newsTaken = true;
+    }
+
+    if (newsTaken && ! newsMarked && newsfeedIcon->newsSeen)
+    {
+        news.markAllRead();
+        newsfeedIcon->badge.count = news.unreadCount;
+        newsfeedIcon->badge.repaint();
+        newsfeedIcon->repaint();
+        takeStoredItems();
+        newsMarked = true;
+    }
+}
+
 // Locks survive closing and reopening the editor: the processor's table holds them meanwhile.
 void QX_Plugin_Window::copyLockFlagsFromProcessor()
 {
@@ -360,6 +399,9 @@ void QX_Plugin_Window::resized()
     randButton->setFont (EmbeddedResources::iconFont (24.0f));
     hqButton->setFont (EmbeddedResources::textFontBold (24.0f));
 
+    if (processor.newsfeedEnabled)
+        newsfeedIcon->setBounds (delButton->getRight() - 20, 4, 80, 80);
+
     background.setBounds (0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
     background.toBack();
 
@@ -392,6 +434,7 @@ void QX_Plugin_Window::updateFromProcessor()
     }
 
     copyLockFlagsToProcessor();
+    updateNewsfeedIcon();
 
     hqButton->setToggleState (processor.parameter (hq).getValue() >= 0.5f, juce::dontSendNotification);
 

@@ -7,6 +7,7 @@
 #include "shared/QX_ComboBox.h"
 #include "shared/QX_Dialogs.h"
 #include "shared/QX_NewAboutComponent.h"
+#include "shared/QX_NewsFeedComponent.h"
 #include "shared/QX_PresetMenu.h"
 #include "shared/QX_SettingsWindow.h"
 #include "shared/QX_TextButton.h"
@@ -95,6 +96,7 @@ public:
     tessaril::QX_PresetMenu& getPresetMenu() noexcept { return *presetMenu; }
     tessaril::QX_NewAboutComponent& getAbout() noexcept { return *about; }
     tessaril::QX_SettingsWindow& getSettingsWindow() noexcept { return *settingsWindow; }
+    tessaril::QX_NewsFeedComponent& getNewsfeedIcon() noexcept { return *newsfeedIcon; }
     const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
     juce::Random& getRandom() noexcept { return random; }
     QX_Animation& getInputLedLeft() noexcept { return *inputLedLeft; }
@@ -122,6 +124,7 @@ private:
     void setSizeOfEditor (int width, int height);
     void copyLockFlagsFromProcessor();
     void copyLockFlagsToProcessor();
+    void updateNewsfeedIcon();
 
     LustroAudioProcessor& processor;
     tessaril::QX_Dialogs& dialogs;
@@ -139,6 +142,8 @@ private:
     std::unique_ptr<QX_Animation> inputLedLeft, inputLedRight;
     std::vector<std::unique_ptr<tessaril::FilmStripKnob>> knobs;
     std::unique_ptr<QX_Animation> outputLedLeft, reductionLed, outputLedRight;
+    std::unique_ptr<tessaril::QX_NewsFeedComponent> newsfeedIcon;
+    bool newsTaken = false, newsMarked = false;
     std::vector<tessaril::FilmStripKnob*> knobList;
     juce::String currentPresetName;
     juce::Random random;
