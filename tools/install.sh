@@ -8,12 +8,12 @@ cd "$root"
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 # Building the LV2 bundle loads the plug-in once to describe it; that instance keeps its settings
-# in a scratch folder and starts no newsfeed, so the build itself creates nothing in the user's
-# folders and sends nothing anywhere. The demo render below runs the same way.
+# in a scratch folder, so the build itself creates nothing in the user's folders. No instance made
+# here (the build's, the presets folder's, the demo render's) starts the newsfeed.
+export LUSTRINE_NEWSFEED=off
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-export LUSTRINE_DOCUMENTS_ROOT="$scratch" LUSTRINE_NEWSFEED=off
-cmake --build build -j2 --target Lustrine_VST3 Lustrine_LV2 Lustrine_Standalone lustrine-render
+LUSTRINE_DOCUMENTS_ROOT="$scratch" cmake --build build -j2 --target Lustrine_VST3 Lustrine_LV2 Lustrine_Standalone lustrine-render
 
 artefacts="build/Lustrine_artefacts/Release"
 vst3_dir="$HOME/.vst3"
