@@ -49,6 +49,17 @@ juce::Colour withAlpha (juce::uint32 colour, juce::uint8 alpha)
     return juce::Colour (colour).withAlpha (alpha);
 }
 
+// The panel's combo boxes: no background, outline or button of their own, text in the panel's
+// text colour.
+void setBoxColours (juce::ComboBox& box, juce::Colour arrow)
+{
+    box.setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+    box.setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
+    box.setColour (juce::ComboBox::buttonColourId, juce::Colours::transparentBlack);
+    box.setColour (juce::ComboBox::textColourId, juce::Colour (QX_Plugin_Window::textColour));
+    box.setColour (juce::ComboBox::arrowColourId, arrow);
+}
+
 juce::String icon (juce::juce_wchar character)
 {
     return juce::String::charToString (character);
@@ -126,11 +137,7 @@ void QX_Plugin_Window::createLogoMenu()
     logoMenu->setName ("logoMenu");
     logoMenu->addListener (this);
     logoMenu->setEditableText (false);
-    logoMenu->setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
-    logoMenu->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-    logoMenu->setColour (juce::ComboBox::buttonColourId, juce::Colours::transparentBlack);
-    logoMenu->setColour (juce::ComboBox::textColourId, juce::Colour (textColour));
-    logoMenu->setColour (juce::ComboBox::arrowColourId, juce::Colours::transparentBlack);
+    setBoxColours (*logoMenu, juce::Colours::transparentBlack);
 
     auto* menu = logoMenu->getRootMenu();
     menu->addItem (websiteId, "Visit Tessaril Website");
@@ -170,11 +177,7 @@ void QX_Plugin_Window::createPresetMenu()
     presetMenu->setEditableText (false);
     presetMenu->setJustificationType (juce::Justification::centred);
     presetMenu->setTextWhenNothingSelected ("Default");
-    presetMenu->setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
-    presetMenu->setColour (juce::ComboBox::outlineColourId, juce::Colours::transparentBlack);
-    presetMenu->setColour (juce::ComboBox::buttonColourId, juce::Colours::transparentBlack);
-    presetMenu->setColour (juce::ComboBox::textColourId, juce::Colour (textColour));
-    presetMenu->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xffececec));
+    setBoxColours (*presetMenu, juce::Colour (0xffececec));
 }
 
 void QX_Plugin_Window::syncPresetMenu()

@@ -2,6 +2,7 @@
 // images and driven with mouse events on a (virtual) display.
 
 #include "EditorTestSupport.h"
+#include "JuceGuiTestEnvironment.h"
 #include "TestHelpers.h"
 
 #include "editor/EmbeddedResources.h"
@@ -16,18 +17,6 @@ using namespace testing_helpers;
 
 namespace
 {
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juceInit.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new GuiEnvironment);
-
 const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
 
 juce::Image snapshotOf (juce::Component& c)

@@ -1,7 +1,7 @@
 // The editor of the built VST3 and LV2 binaries, opened in our own host through JUCE's hosting on a
 // (virtual) display, while another thread keeps processing audio and automating parameters.
 
-#include "PluginLoader.h"
+#include "HostTestSupport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,34 +15,11 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
-
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juceInit.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new GuiEnvironment);
+using namespace host_tests;
 
 void runMessages (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& format)
-{
-    juce::String error;
-    auto instance = format == "VST3"
-        ? PluginLoader::load (format, juce::File (LUSTRINE_VST3_BUNDLE).getFullPathName(), {}, rate, blockSize, error)
-        : PluginLoader::load (format, LUSTRINE_LV2_URI, juce::File (LUSTRINE_LV2_BUNDLE_DIR).getFullPathName(), rate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
 }
 
 // Resident memory of this process, in bytes.
@@ -192,17 +169,5 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedEditor, ::testing::Values ("VST3", "LV2
 
 int main (int argc, char** argv)
 {
-    // A scratch home keeps plug-ins installed in the user's folders out of the host's search, and
-    // the plug-ins we load keep their settings and presets in it instead of the user's folders.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("lustrine-editor-host-tests", "", false);
-    scratch.getChildFile ("documents").createDirectory();
-    ::setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("LUSTRINE_DOCUMENTS_ROOT", scratch.getChildFile ("documents").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("LUSTRINE_NEWSFEED", "off", 1);
-
-    ::testing::InitGoogleTest (&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    scratch.deleteRecursively();
-    return result;
+    return host_tests::runInScratchHome (argc, argv, "lustrine-editor-host-tests");
 }

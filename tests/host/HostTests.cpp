@@ -1,4 +1,4 @@
-#include "PluginLoader.h"
+#include "HostTestSupport.h"
 #include "ThreadAllocationCounter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,20 +40,7 @@ const ExpectedParameter expectedParameters[] = {
     { "BLEND", "Blend", 1.0f, "100 %" },              { "HQ", "HQ", 0.0f, "Off" },
 };
 
-constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
-
-class HostEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juceInit.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
-};
-
-const auto* const environment = ::testing::AddGlobalTestEnvironment (new HostEnvironment);
+using namespace host_tests;
 
 juce::String expectedHostID (const juce::String& format, const juce::String& id)
 {
@@ -78,16 +65,6 @@ void runMessagesUntil (const std::function<bool()>& done)
     const auto deadline = juce::Time::getMillisecondCounter() + 10000;
     while (! done() && juce::Time::getMillisecondCounter() < deadline)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-}
-
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& format)
-{
-    juce::String error;
-    auto instance = format == "VST3"
-        ? PluginLoader::load (format, juce::File (LUSTRINE_VST3_BUNDLE).getFullPathName(), {}, rate, blockSize, error)
-        : PluginLoader::load (format, LUSTRINE_LV2_URI, juce::File (LUSTRINE_LV2_BUNDLE_DIR).getFullPathName(), rate, blockSize, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
 }
 
 juce::AudioBuffer<float> sineBlock (int offset)
@@ -455,18 +432,5 @@ TEST (Vst3HostState, DamagedBlocksNeverCrashAndLeaveParametersAndAudioSound)
 
 int main (int argc, char** argv)
 {
-    // A scratch home keeps plug-ins installed in the user's folders out of the host's search, and
-    // the plug-ins we load keep their settings and presets in it instead of the user's folders; they
-    // start no newsfeed.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("lustrine-host-tests", "", false);
-    scratch.getChildFile ("documents").createDirectory();
-    ::setenv ("HOME", scratch.getFullPathName().toRawUTF8(), 1);
-    ::setenv ("LUSTRINE_DOCUMENTS_ROOT", scratch.getChildFile ("documents").getFullPathName().toRawUTF8(), 1);
-    ::setenv ("LUSTRINE_NEWSFEED", "off", 1);
-
-    ::testing::InitGoogleTest (&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    scratch.deleteRecursively();
-    return result;
+    return host_tests::runInScratchHome (argc, argv, "lustrine-host-tests");
 }
