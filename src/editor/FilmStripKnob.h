@@ -48,7 +48,6 @@ public:
     int getShownFrame() { return strip.frameFor (valueToProportionOfLength (getValue())); }
     KnobPopupDisplayComponent* getValueBubble() const noexcept { return valueBubble.get(); }
     bool isBubbleTimerRunning() const noexcept { return isTimerRunning(); }
-    int getBubbleTimerInterval() const noexcept { return getTimerInterval(); }
 
     QX_FloatParameterBase& boundParameter;
     const int parameterIndex;

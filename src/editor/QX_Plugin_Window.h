@@ -97,15 +97,12 @@ public:
     tessaril::QX_NewAboutComponent& getAbout() noexcept { return *about; }
     tessaril::QX_SettingsWindow& getSettingsWindow() noexcept { return *settingsWindow; }
     tessaril::QX_NewsFeedComponent& getNewsfeedIcon() noexcept { return *newsfeedIcon; }
-    const juce::String& getCurrentPresetName() const noexcept { return currentPresetName; }
     juce::Random& getRandom() noexcept { return random; }
     QX_Animation& getInputLedLeft() noexcept { return *inputLedLeft; }
     QX_Animation& getInputLedRight() noexcept { return *inputLedRight; }
     QX_Animation& getReductionLed() noexcept { return *reductionLed; }
     QX_Animation& getOutputLedLeft() noexcept { return *outputLedLeft; }
     QX_Animation& getOutputLedRight() noexcept { return *outputLedRight; }
-    pluginLookAndFeel& getPluginLookAndFeel() noexcept { return *lookAndFeel; }
-    bool isJustOpened() const noexcept { return justOpened; }
 
     // Level in decibels as the level meters show it: at least -100, and -100 for 0 or less.
     static double levelToDecibels (float level) noexcept;

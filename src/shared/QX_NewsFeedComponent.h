@@ -25,7 +25,6 @@ public:
     };
 
     static constexpr juce::juce_wchar bellGlyph = 0xf0a2;
-    static constexpr int hintDelayMs = QX_HoverHelp::delayMs;
     static constexpr int seenAfterMs = 2000;
     static constexpr const char* noNewsText = "No news to display";
 

@@ -19,7 +19,6 @@ public:
     bool isWindowVisible() const { return window->isVisible(); }
 
     SettingsGUI& getContent() noexcept { return content; }
-    QX_SettingsDocumentWindow& getWindow() noexcept { return *window; }
 
 private:
     juce::Component& panel;

@@ -14,7 +14,6 @@ public:
 
     void setText (const juce::String& newText) { text = newText; }
     const juce::String& getText() const noexcept { return text; }
-    const juce::Font& getFont() const noexcept { return font; }
 
     void getContentSize (int& width, int& height) override;
     void paintContent (juce::Graphics&, int width, int height) override;

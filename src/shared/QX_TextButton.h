@@ -28,7 +28,6 @@ public:
     ~QX_TextButton() override;
 
     void setFont (const juce::Font& newFont) { ownLookAndFeel.font = newFont; }
-    const juce::Font& getFont() const noexcept { return ownLookAndFeel.font; }
     QX_TextButtonLAF& getOwnLookAndFeel() noexcept { return ownLookAndFeel; }
 
     // A label that shows the help text while the pointer is over the button.
