@@ -138,7 +138,7 @@ void HalfBandOversampler::reset() noexcept
 
 // Even outputs are the pair sums over the doubled input; odd outputs are the centre tap alone.
 template <int Width>
-void HalfBandOversampler::upsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept
+inline void HalfBandOversampler::upsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept
 {
     float* h = state.upHistory.data();
     const int reach = up.reach;
@@ -169,7 +169,7 @@ void HalfBandOversampler::upsampleChannel (ChannelState& state, const float* inp
 }
 
 template <int Width>
-void HalfBandOversampler::downsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept
+inline void HalfBandOversampler::downsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept
 {
     float* e = state.evenHistory.data();
     float* o = state.oddHistory.data();

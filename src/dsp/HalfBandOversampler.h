@@ -56,10 +56,11 @@ private:
         std::vector<float> oddHistory;  // odd oversampled samples, delayed for the centre tap
     };
 
+    // Always inlined, so that the wide instances get wide code.
     template <int Width>
-    void upsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept;
+    [[gnu::always_inline]] inline void upsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept;
     template <int Width>
-    void downsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept;
+    [[gnu::always_inline]] inline void downsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept;
 #if defined(__x86_64__) || defined(__i386__)
     __attribute__ ((target ("avx"))) void upsampleChannelWide (ChannelState&, const float*, float*, int) noexcept;
     __attribute__ ((target ("avx"))) void downsampleChannelWide (ChannelState&, const float*, float*, int) noexcept;
