@@ -113,15 +113,17 @@ void shaperMathCost (benchmark::State& state)
     for (auto& v : in)
     {
         const float y = (random.nextFloat() + 0.01f) * 0.8f;
-        v = function == 0 ? y : -y;
+        v = function == 1 ? -y : y;
     }
 
     for (auto _ : state)
     {
         if (function == 0)
             ShaperMath::tanhBlock (form, in.data(), out.data(), n);
-        else
+        else if (function == 1)
             ShaperMath::negativeShapeBlock (form, in.data(), out.data(), n);
+        else
+            ShaperMath::innerPowerBlock (form, in.data(), out.data(), n);
         benchmark::DoNotOptimize (out[0]);
     }
     state.counters["ns_per_value"] = benchmark::Counter ((double) state.iterations() * n,
@@ -130,8 +132,8 @@ void shaperMathCost (benchmark::State& state)
 } // namespace
 
 BENCHMARK (shaperMathCost)
-    ->ArgNames ({ "form(library=0,sse2=1,avx2=2)", "function(tanh=0,negativeShape=1)" })
-    ->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } });
+    ->ArgNames ({ "form(library=0,sse2=1,avx2=2,avx512=3)", "function(tanh=0,negativeShape=1,innerPower=2)" })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2 } });
 BENCHMARK (processBlockRealtimeFactor)
     ->ArgName ("defaults=0,loud=1,loudHQ=2,loudMono=3,silentTail=4")
     ->DenseRange (0, 4);

@@ -188,7 +188,7 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
         ShaperMath::Form form;
     };
     std::vector<Case> cases;
-    for (auto form : { ShaperMath::Form::avx2, ShaperMath::Form::sse2, ShaperMath::Form::libraryCalls })
+    for (auto form : { ShaperMath::Form::avx512, ShaperMath::Form::avx2, ShaperMath::Form::sse2, ShaperMath::Form::libraryCalls })
         for (auto [stereo, wide] : { std::pair (true, true), std::pair (true, false), std::pair (false, true), std::pair (false, false) })
             if (ShaperMath::canRun (form) && (! wide || HarmonicExciter::wideLanesSupported()))
                 cases.push_back ({ stereo, wide, form });
@@ -298,7 +298,7 @@ TEST (ShaperMath, BlocksOfEveryLengthGiveTheLibrarysBits)
         inputs.push_back (ShaperMath::checkedInput (0, i));
 
     const auto chosen = ShaperMath::chosenForm();
-    for (auto form : { ShaperMath::Form::avx2, ShaperMath::Form::sse2, ShaperMath::Form::libraryCalls })
+    for (auto form : { ShaperMath::Form::avx512, ShaperMath::Form::avx2, ShaperMath::Form::sse2, ShaperMath::Form::libraryCalls })
     {
         // Elsewhere than where the forms were made for, only the form chosen at start-up must agree.
         if (! ShaperMath::canRun (form) || (chosen == ShaperMath::Form::libraryCalls && form != chosen))
@@ -307,7 +307,7 @@ TEST (ShaperMath, BlocksOfEveryLengthGiveTheLibrarysBits)
         for (const auto& f : functions)
         {
             size_t start = 0;
-            for (int length = 0; start < inputs.size(); length = (length + 1) % 18)
+            for (int length = 0; start < inputs.size(); length = (length + 1) % 34)
             {
                 const int n = (int) std::min<size_t> ((size_t) length, inputs.size() - start);
                 std::vector<float> block (inputs.begin() + (long) start, inputs.begin() + (long) start + n);

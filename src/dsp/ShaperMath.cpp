@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <math.h>
 #include <vector>
 
@@ -17,6 +18,25 @@
 #endif
 
 #if LUSTRINE_VECTOR_MATH
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"))), apply_to = function)
+ #else
+  #pragma GCC push_options
+  #pragma GCC target ("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")
+ #endif
+ #define LUSTRINE_FORM_NAMESPACE avx512Form
+ #define LUSTRINE_FORM_WIDTH 16
+ #define LUSTRINE_FORM_FUSED 1
+ #include "dsp/ShaperMathForm.h"
+ #undef LUSTRINE_FORM_NAMESPACE
+ #undef LUSTRINE_FORM_WIDTH
+ #undef LUSTRINE_FORM_FUSED
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #else
+  #pragma GCC pop_options
+ #endif
+
  #if defined(__clang__)
   #pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
  #else
@@ -212,6 +232,9 @@ bool ShaperMath::canRun (Form form) noexcept
         case Form::libraryCalls: return true;
         case Form::sse2:         return true;
         case Form::avx2:         return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+        case Form::avx512:
+            return canRun (Form::avx2) && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+                   && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
     }
     return false;
 #else
@@ -251,7 +274,7 @@ bool ShaperMath::agreesWith (Form form, const References& references) noexcept
 
 ShaperMath::Form ShaperMath::chooseForm (const References& references) noexcept
 {
-    for (Form form : { Form::avx2, Form::sse2 })
+    for (Form form : { Form::avx512, Form::avx2, Form::sse2 })
         if (agreesWith (form, references))
             return form;
     return Form::libraryCalls;
@@ -280,6 +303,7 @@ const char* ShaperMath::nameOf (Form form) noexcept
         case Form::libraryCalls: return "library calls";
         case Form::sse2:         return "SSE2";
         case Form::avx2:         return "AVX2+FMA";
+        case Form::avx512:       return "AVX-512+FMA";
     }
     return "";
 }
@@ -288,6 +312,7 @@ const char* ShaperMath::nameOf (Form form) noexcept
 void ShaperMath::tanhBlock (Form form, const float* in, float* out, int n) noexcept
 {
 #if LUSTRINE_VECTOR_MATH
+    if (form == Form::avx512) return avx512Form::tanhBlock (in, out, n);
     if (form == Form::avx2) return avx2Form::tanhBlock (in, out, n);
     if (form == Form::sse2) return sse2Form::tanhBlock (in, out, n);
 #endif
@@ -298,6 +323,7 @@ void ShaperMath::tanhBlock (Form form, const float* in, float* out, int n) noexc
 void ShaperMath::innerPowerBlock (Form form, const float* in, float* out, int n) noexcept
 {
 #if LUSTRINE_VECTOR_MATH
+    if (form == Form::avx512) return avx512Form::innerPowerBlock (in, out, n);
     if (form == Form::avx2) return avx2Form::innerPowerBlock (in, out, n);
     if (form == Form::sse2) return sse2Form::innerPowerBlock (in, out, n);
 #endif
@@ -308,6 +334,7 @@ void ShaperMath::innerPowerBlock (Form form, const float* in, float* out, int n)
 void ShaperMath::outerPowerBlock (Form form, const float* in, float* out, int n) noexcept
 {
 #if LUSTRINE_VECTOR_MATH
+    if (form == Form::avx512) return avx512Form::outerPowerBlock (in, out, n);
     if (form == Form::avx2) return avx2Form::outerPowerBlock (in, out, n);
     if (form == Form::sse2) return sse2Form::outerPowerBlock (in, out, n);
 #endif
@@ -318,6 +345,7 @@ void ShaperMath::outerPowerBlock (Form form, const float* in, float* out, int n)
 void ShaperMath::negativeShapeBlock (Form form, const float* in, float* out, int n) noexcept
 {
 #if LUSTRINE_VECTOR_MATH
+    if (form == Form::avx512) return avx512Form::negativeShapeBlock (in, out, n);
     if (form == Form::avx2) return avx2Form::negativeShapeBlock (in, out, n);
     if (form == Form::sse2) return sse2Form::negativeShapeBlock (in, out, n);
 #endif

@@ -5,9 +5,9 @@
 // The three C library functions the shaper evaluates, over whole blocks of values:
 //   tanhf (x), powf (x, 0.4466f) and powf (x, 2.2391402721405029f).
 // Besides the library calls themselves there are vector forms that repeat the C library's own
-// algorithms step by step and so give its results bit for bit: one for processors with AVX2 and
-// FMA (where the library runs its FMA variant of powf) and one for SSE2 (where it runs the plain
-// one). Another C library may round differently, so a form is only used once it has given the
+// algorithms step by step and so give its results bit for bit: for processors with AVX-512, and
+// with AVX2 (both with FMA, where the library runs its FMA variant of powf), and for SSE2 (where
+// it runs the plain one). Another C library may round differently, so a form is only used once it has given the
 // library's results on a table of inputs that reaches every path through it; otherwise the
 // library calls stay.
 class ShaperMath
@@ -20,7 +20,8 @@ public:
     {
         libraryCalls,
         sse2,
-        avx2
+        avx2,
+        avx512
     };
 
     // The form this process uses: the widest this processor can run whose results agree with the

@@ -1,7 +1,7 @@
 // The body of one vector form of ShaperMath's functions. ShaperMath.cpp includes this file once
 // per instruction set, inside a region compiled for that set, after defining
 //   LUSTRINE_FORM_NAMESPACE  the namespace to put this form in,
-//   LUSTRINE_FORM_WIDTH      floats per vector (8 for AVX2, 4 for SSE2),
+//   LUSTRINE_FORM_WIDTH      floats per vector (16 for AVX-512, 8 for AVX2, 4 for SSE2),
 //   LUSTRINE_FORM_FUSED      1 where the C library's powf runs its fused multiply-add variant.
 // It has no include guard on purpose.
 //
@@ -61,44 +61,49 @@ template <typename To, typename From>
 // True if any lane of a comparison's mask is set.
 [[gnu::always_inline]] inline bool anyLane (Ints mask) noexcept
 {
-#if LUSTRINE_FORM_WIDTH == 8
+#if LUSTRINE_FORM_WIDTH == 16
+    const __m512i bits = bitsAs<__m512i> (mask);
+    return _mm512_test_epi32_mask (bits, bits) != 0;
+#elif LUSTRINE_FORM_WIDTH == 8
     return _mm256_movemask_ps (bitsAs<__m256> (mask)) != 0;
 #else
     return _mm_movemask_ps (bitsAs<__m128> (mask)) != 0;
 #endif
 }
 
+// The low (which = 0) or the high half of a vector's lanes, and two halves joined, in registers.
+template <int Offset, typename Full, int... Lane>
+[[gnu::always_inline]] inline auto lanesOf (const Full& v, std::integer_sequence<int, Lane...>) noexcept
+{
+    return __builtin_shufflevector (v, v, (Offset + Lane)...);
+}
+
 template <typename Half, typename Full>
 [[gnu::always_inline]] inline Half halfOf (const Full& v, int which) noexcept
 {
-    Half h;
-    std::memcpy (&h, reinterpret_cast<const char*> (&v) + static_cast<std::size_t> (which) * sizeof (Half), sizeof (Half));
-    return h;
+    return which == 0 ? lanesOf<0> (v, std::make_integer_sequence<int, half> {}) : lanesOf<half> (v, std::make_integer_sequence<int, half> {});
+}
+
+template <typename Half, int... Lane>
+[[gnu::always_inline]] inline auto joinLanes (const Half& low, const Half& high, std::integer_sequence<int, Lane...>) noexcept
+{
+    return __builtin_shufflevector (low, high, Lane...);
+}
+
+[[gnu::always_inline]] inline Floats joinHalves (HalfFloats low, HalfFloats high) noexcept
+{
+    return joinLanes (low, high, std::make_integer_sequence<int, width> {});
 }
 
 [[gnu::always_inline]] inline Doubles multiplyAdd (Doubles a, Doubles b, Doubles c) noexcept
 {
-#if LUSTRINE_FORM_FUSED
+#if LUSTRINE_FORM_FUSED && LUSTRINE_FORM_WIDTH == 16
+    return bitsAs<Doubles> (_mm512_fmadd_pd (bitsAs<__m512d> (a), bitsAs<__m512d> (b), bitsAs<__m512d> (c)));
+#elif LUSTRINE_FORM_FUSED
     return bitsAs<Doubles> (_mm256_fmadd_pd (bitsAs<__m256d> (a), bitsAs<__m256d> (b), bitsAs<__m256d> (c)));
 #else
     return a * b + c;
 #endif
-}
-
-[[gnu::always_inline]] inline Doubles lookUp (const double* table, HalfInts index) noexcept
-{
-    Doubles v;
-    for (int i = 0; i < half; ++i)
-        v[i] = table[index[i]];
-    return v;
-}
-
-[[gnu::always_inline]] inline Longs lookUp (const uint64_t* table, Longs index) noexcept
-{
-    Longs v;
-    for (int i = 0; i < half; ++i)
-        v[i] = static_cast<int64_t> (table[index[i]]);
-    return v;
 }
 
 //==============================================================================
@@ -190,18 +195,20 @@ struct PowerTables
     static constexpr uint32_t intervalOffset = 0x3f330000;
     static constexpr double shift = 0x1.8p+52 / 32;
 
-    // log2 (x) = log2 (c) + log1p (z / c - 1) / ln 2 on 16 subintervals.
-    static constexpr double invc[16] = {
-        0x1.661ec79f8f3bep+0, 0x1.571ed4aaf883dp+0, 0x1.49539f0f010bp+0,  0x1.3c995b0b80385p+0,
-        0x1.30d190c8864a5p+0, 0x1.25e227b0b8eap+0,  0x1.1bb4a4a1a343fp+0, 0x1.12358f08ae5bap+0,
-        0x1.0953f419900a7p+0, 0x1p+0,               0x1.e608cfd9a47acp-1, 0x1.ca4b31f026aap-1,
-        0x1.b2036576afce6p-1, 0x1.9c2d163a1aa2dp-1, 0x1.886e6037841edp-1, 0x1.767dcf5534862p-1,
+    // log2 (x) = log2 (c) + log1p (z / c - 1) / ln 2 on 16 subintervals: 1 / c and log2 (c) as
+    // the bits of the doubles (in hexadecimal floating point: invc 0x1.661ec79f8f3bep+0, ...,
+    // 0x1.767dcf5534862p-1 and logc -0x1.efec65b963019p-2, ..., 0x1.ce0a44eb17bccp-2).
+    static constexpr uint64_t invc[16] = {
+        0x3ff661ec79f8f3be, 0x3ff571ed4aaf883d, 0x3ff49539f0f010b0, 0x3ff3c995b0b80385,
+        0x3ff30d190c8864a5, 0x3ff25e227b0b8ea0, 0x3ff1bb4a4a1a343f, 0x3ff12358f08ae5ba,
+        0x3ff0953f419900a7, 0x3ff0000000000000, 0x3fee608cfd9a47ac, 0x3feca4b31f026aa0,
+        0x3feb2036576afce6, 0x3fe9c2d163a1aa2d, 0x3fe886e6037841ed, 0x3fe767dcf5534862,
     };
-    static constexpr double logc[16] = {
-        -0x1.efec65b963019p-2, -0x1.b0b6832d4fca4p-2, -0x1.7418b0a1fb77bp-2, -0x1.39de91a6dcf7bp-2,
-        -0x1.01d9bf3f2b631p-2, -0x1.97c1d1b3b7afp-3,  -0x1.2f9e393af3c9fp-3, -0x1.960cbbf788d5cp-4,
-        -0x1.a6f9db6475fcep-5, 0x0p+0,                0x1.338ca9f24f53dp-4,  0x1.476a9543891bap-3,
-        0x1.e840b4ac4e4d2p-3,  0x1.40645f0c6651cp-2,  0x1.88e9c2c1b9ff8p-2,  0x1.ce0a44eb17bccp-2,
+    static constexpr uint64_t logc[16] = {
+        0xbfdefec65b963019, 0xbfdb0b6832d4fca4, 0xbfd7418b0a1fb77b, 0xbfd39de91a6dcf7b,
+        0xbfd01d9bf3f2b631, 0xbfc97c1d1b3b7af0, 0xbfc2f9e393af3c9f, 0xbfb960cbbf788d5c,
+        0xbfaa6f9db6475fce, 0x0000000000000000, 0x3fb338ca9f24f53d, 0x3fc476a9543891ba,
+        0x3fce840b4ac4e4d2, 0x3fd40645f0c6651c, 0x3fd88e9c2c1b9ff8, 0x3fdce0a44eb17bcc,
     };
     static constexpr double logPoly[5] = {
         0x1.27616c9496e0bp-2, -0x1.71969a075c67ap-2, 0x1.ec70a6ca7baddp-2, -0x1.7154748bef6c8p-1, 0x1.71547652ab82bp0,
@@ -221,53 +228,153 @@ struct PowerTables
     static constexpr double exp2Poly[3] = { 0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3, 0x1.62e42ff0c52d6p-1 };
 };
 
-// The double-precision half of powf: 2^(y log2 (x)) from x's normalised bits split into the
-// table interval, the exact z in it and the exponent k.
-[[gnu::always_inline]] inline HalfFloats powerOfHalf (HalfFloats zf, HalfInts k, HalfInts interval, double exponent) noexcept
+// The low or the high 32 bits of each entry of a table of 64-bit values, for lookups by permutes.
+template <std::size_t N>
+struct TableWords
 {
-    using T = PowerTables;
-    const Doubles one = splat<Doubles> (1.0);
+    uint32_t low[N] {}, high[N] {};
 
-    const Doubles z = __builtin_convertvector (zf, Doubles);
-    const Doubles invc = lookUp (T::invc, interval);
-    const Doubles logc = lookUp (T::logc, interval);
+    constexpr explicit TableWords (const uint64_t (&table)[N])
+    {
+        for (std::size_t i = 0; i < N; ++i)
+        {
+            low[i] = static_cast<uint32_t> (table[i]);
+            high[i] = static_cast<uint32_t> (table[i] >> 32);
+        }
+    }
+};
 
-    // log2 (x), with the same pipelined polynomial as the library.
-    const Doubles r = multiplyAdd (z, invc, -one);
-    const Doubles y0 = logc + __builtin_convertvector (k, Doubles);
-    const Doubles r2 = r * r;
-    Doubles y = multiplyAdd (splat<Doubles> (T::logPoly[0]), r, splat<Doubles> (T::logPoly[1]));
-    const Doubles p = multiplyAdd (splat<Doubles> (T::logPoly[2]), r, splat<Doubles> (T::logPoly[3]));
-    const Doubles r4 = r2 * r2;
-    Doubles q = multiplyAdd (splat<Doubles> (T::logPoly[4]), r, y0);
-    q = multiplyAdd (p, r2, q);
-    y = multiplyAdd (y, r4, q);
-    const Doubles ylogx = exponent * y;
+// The table entries that powf reads, for both halves of a vector: 1 / c and log2 (c) by the
+// interval of x, and the 2^(j/32) bits by the low five bits of each lane of ki.
+struct PowerLookUps
+{
+    Doubles invc[2], logc[2];
+    Longs exp2[2];
+};
 
-    // 2^ylogx = 2^(k/32) 2^r.
-    Doubles kd = ylogx + T::shift;
-    const Longs ki = bitsAs<Longs> (kd);
-    kd = kd - T::shift;
-    const Doubles rr = ylogx - kd;
-    const Longs bits = lookUp (T::exp2Table, ki & 31) + (ki << 47);
-    const Doubles s = bitsAs<Doubles> (bits);
-    const Doubles zz = multiplyAdd (splat<Doubles> (T::exp2Poly[0]), rr, splat<Doubles> (T::exp2Poly[1]));
-    const Doubles rr2 = rr * rr;
-    Doubles result = multiplyAdd (splat<Doubles> (T::exp2Poly[2]), rr, one);
-    result = multiplyAdd (zz, rr2, result);
-    result = result * s;
-
-    // The library's overflow and underflow returns (their rounding-mode test passes in the
-    // default mode): infinity above, zero at -150 and below, the least subnormal just above.
-    result = ylogx > 0x1.fffffffd1d571p+6 ? splat<Doubles> (__builtin_inf()) : result;
-    result = ylogx < -149.0 ? splat<Doubles> (0x1p-149) : result;
-    result = ylogx <= -150.0 ? splat<Doubles> (0.0) : result;
-    return __builtin_convertvector (result, HalfFloats);
+#if LUSTRINE_FORM_WIDTH == 16
+// With AVX-512 a table of 16 entries is two registers, and one two-register permute looks up
+// eight lanes; 32 entries are two such lookups and a choice by index bit 4.
+[[gnu::always_inline]] inline __m512i entriesOf (const uint64_t* table)
+{
+    return _mm512_loadu_si512 (table);
 }
 
-// powf (x, exponent) for a positive, finite exponent that is not an integer.
+[[gnu::always_inline]] inline void lookUpLog (Ints interval, PowerLookUps& out)
+{
+    for (int h = 0; h < 2; ++h)
+    {
+        const __m512i index = _mm512_cvtepi32_epi64 (bitsAs<__m256i> (halfOf<HalfInts> (interval, h)));
+        out.invc[h] = bitsAs<Doubles> (_mm512_permutex2var_epi64 (entriesOf (PowerTables::invc), index, entriesOf (PowerTables::invc + 8)));
+        out.logc[h] = bitsAs<Doubles> (_mm512_permutex2var_epi64 (entriesOf (PowerTables::logc), index, entriesOf (PowerTables::logc + 8)));
+    }
+}
+
+[[gnu::always_inline]] inline void lookUpExp2 (const Longs (&ki)[2], PowerLookUps& out)
+{
+    const uint64_t* table = PowerTables::exp2Table;
+    for (int h = 0; h < 2; ++h)
+    {
+        const __m512i index = bitsAs<__m512i> (ki[h]);
+        const __m512i low = _mm512_permutex2var_epi64 (entriesOf (table), index, entriesOf (table + 8));
+        const __m512i high = _mm512_permutex2var_epi64 (entriesOf (table + 16), index, entriesOf (table + 24));
+        const __mmask8 upper = _mm512_test_epi64_mask (index, _mm512_set1_epi64 (16));
+        out.exp2[h] = bitsAs<Longs> (_mm512_mask_blend_epi64 (upper, low, high));
+    }
+}
+#elif LUSTRINE_FORM_WIDTH == 8
+// With AVX2 a table of 16 (or 32) words is two (four) registers, and one cross-lane permute per
+// register looks up all eight lanes; each 64-bit entry is two such lookups, low and high words.
+constexpr TableWords<16> invcWords { PowerTables::invc };
+constexpr TableWords<16> logcWords { PowerTables::logc };
+constexpr TableWords<32> exp2Words { PowerTables::exp2Table };
+
+[[gnu::always_inline]] inline __m256i wordsOf (const uint32_t* table)
+{
+    return _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table));
+}
+
+[[gnu::always_inline]] inline __m256i pick (__m256i a, __m256i b, __m256i takeB)
+{
+    return _mm256_castps_si256 (_mm256_blendv_ps (_mm256_castsi256_ps (a), _mm256_castsi256_ps (b), _mm256_castsi256_ps (takeB)));
+}
+
+// Eight lanes' words of a 16-word table, by index bits 0-3.
+[[gnu::always_inline]] inline __m256i lookUp16 (const uint32_t* table, __m256i index, __m256i bit3)
+{
+    return pick (_mm256_permutevar8x32_epi32 (wordsOf (table), index), _mm256_permutevar8x32_epi32 (wordsOf (table + 8), index), bit3);
+}
+
+// Eight lanes' words of a 32-word table, by index bits 0-4.
+[[gnu::always_inline]] inline __m256i lookUp32 (const uint32_t* table, __m256i index, __m256i bit3, __m256i bit4)
+{
+    return pick (lookUp16 (table, index, bit3), lookUp16 (table + 16, index, bit3), bit4);
+}
+
+// The low words of lanes 0-3 and 4-7 interleaved with their high words: the 64-bit entries of
+// lanes 0-3 and of lanes 4-7, when the index vector's middle quarters were swapped beforehand.
+[[gnu::always_inline]] inline void joinWords (__m256i low, __m256i high, __m256i (&entries)[2])
+{
+    entries[0] = _mm256_unpacklo_epi32 (low, high);
+    entries[1] = _mm256_unpackhi_epi32 (low, high);
+}
+
+[[gnu::always_inline]] inline void lookUpLog (Ints interval, PowerLookUps& out)
+{
+    const __m256i index = _mm256_permute4x64_epi64 (bitsAs<__m256i> (interval), 0xd8);
+    const __m256i bit3 = _mm256_slli_epi32 (index, 28);
+    __m256i entries[2];
+    joinWords (lookUp16 (invcWords.low, index, bit3), lookUp16 (invcWords.high, index, bit3), entries);
+    out.invc[0] = bitsAs<Doubles> (entries[0]);
+    out.invc[1] = bitsAs<Doubles> (entries[1]);
+    joinWords (lookUp16 (logcWords.low, index, bit3), lookUp16 (logcWords.high, index, bit3), entries);
+    out.logc[0] = bitsAs<Doubles> (entries[0]);
+    out.logc[1] = bitsAs<Doubles> (entries[1]);
+}
+
+[[gnu::always_inline]] inline void lookUpExp2 (const Longs (&ki)[2], PowerLookUps& out)
+{
+    // The low words of both halves' ki, in the order that joinWords undoes.
+    const __m256i index = _mm256_castps_si256 (_mm256_shuffle_ps (bitsAs<__m256> (ki[0]), bitsAs<__m256> (ki[1]), 0x88));
+    const __m256i bit3 = _mm256_slli_epi32 (index, 28);
+    const __m256i bit4 = _mm256_slli_epi32 (index, 27);
+    __m256i entries[2];
+    joinWords (lookUp32 (exp2Words.low, index, bit3, bit4), lookUp32 (exp2Words.high, index, bit3, bit4), entries);
+    out.exp2[0] = bitsAs<Longs> (entries[0]);
+    out.exp2[1] = bitsAs<Longs> (entries[1]);
+}
+#else
+template <std::size_t N, typename Index>
+[[gnu::always_inline]] inline Longs lookUp (const uint64_t (&table)[N], Index index) noexcept
+{
+    Longs v;
+    for (int i = 0; i < half; ++i)
+        v[i] = static_cast<int64_t> (table[static_cast<std::size_t> (index[i]) % N]);
+    return v;
+}
+
+[[gnu::always_inline]] inline void lookUpLog (Ints interval, PowerLookUps& out)
+{
+    for (int h = 0; h < 2; ++h)
+    {
+        const HalfInts index = halfOf<HalfInts> (interval, h);
+        out.invc[h] = bitsAs<Doubles> (lookUp (PowerTables::invc, index));
+        out.logc[h] = bitsAs<Doubles> (lookUp (PowerTables::logc, index));
+    }
+}
+
+[[gnu::always_inline]] inline void lookUpExp2 (const Longs (&ki)[2], PowerLookUps& out)
+{
+    for (int h = 0; h < 2; ++h)
+        out.exp2[h] = lookUp (PowerTables::exp2Table, ki[h]);
+}
+#endif
+
+// powf (x, exponent) for a positive, finite exponent that is not an integer. The double
+// precision part runs on the two halves of the vector side by side.
 [[gnu::always_inline]] inline Floats powerForm (Floats x, double exponent) noexcept
 {
+    using T = PowerTables;
     Bits ix = asBits (x);
     const Ints zeroInfinityOrNaN = 2u * ix - 1u >= 2u * 0x7f800000u - 1u;
     const Ints negative = signBitSet (x);
@@ -276,17 +383,62 @@ struct PowerTables
     const Bits normalised = (asBits (x * 0x1p23f) & 0x7fffffffu) - (23u << 23);
     ix = ix < 0x00800000u ? normalised : ix;
 
-    const Bits tmp = ix - PowerTables::intervalOffset;
+    // x = 2^k z, with z in the table's interval around its c.
+    const Bits tmp = ix - T::intervalOffset;
     const Ints interval = bitsAs<Ints> ((tmp >> 19) & 15u);
     const Bits top = tmp & 0xff800000u;
-    const Floats z = asFloats (ix - top);
+    const Floats zf = asFloats (ix - top);
     const Ints k = bitsAs<Ints> (top) >> 23;
 
+    PowerLookUps table;
+    lookUpLog (interval, table);
+
+    // log2 (x), with the same pipelined polynomial as the library.
+    const Doubles one = splat<Doubles> (1.0);
+    Doubles ylogx[2], kd[2];
+    Longs ki[2];
+    for (int h = 0; h < 2; ++h)
+    {
+        const Doubles z = __builtin_convertvector (halfOf<HalfFloats> (zf, h), Doubles);
+        const Doubles r = multiplyAdd (z, table.invc[h], -one);
+        const Doubles y0 = table.logc[h] + __builtin_convertvector (halfOf<HalfInts> (k, h), Doubles);
+        const Doubles r2 = r * r;
+        Doubles y = multiplyAdd (splat<Doubles> (T::logPoly[0]), r, splat<Doubles> (T::logPoly[1]));
+        const Doubles p = multiplyAdd (splat<Doubles> (T::logPoly[2]), r, splat<Doubles> (T::logPoly[3]));
+        const Doubles r4 = r2 * r2;
+        Doubles q = multiplyAdd (splat<Doubles> (T::logPoly[4]), r, y0);
+        q = multiplyAdd (p, r2, q);
+        y = multiplyAdd (y, r4, q);
+        ylogx[h] = exponent * y;
+
+        kd[h] = ylogx[h] + T::shift;
+        ki[h] = bitsAs<Longs> (kd[h]);
+        kd[h] = kd[h] - T::shift;
+    }
+
+    lookUpExp2 (ki, table);
+
+    // 2^ylogx = 2^(k/32) 2^r.
     HalfFloats halves[2];
     for (int h = 0; h < 2; ++h)
-        halves[h] = powerOfHalf (halfOf<HalfFloats> (z, h), halfOf<HalfInts> (k, h), halfOf<HalfInts> (interval, h), exponent);
-    Floats result;
-    std::memcpy (&result, halves, sizeof (result));
+    {
+        const Doubles rr = ylogx[h] - kd[h];
+        const Doubles s = bitsAs<Doubles> (table.exp2[h] + (ki[h] << 47));
+        const Doubles zz = multiplyAdd (splat<Doubles> (T::exp2Poly[0]), rr, splat<Doubles> (T::exp2Poly[1]));
+        const Doubles rr2 = rr * rr;
+        Doubles result = multiplyAdd (splat<Doubles> (T::exp2Poly[2]), rr, one);
+        result = multiplyAdd (zz, rr2, result);
+        result = result * s;
+
+        // The library's overflow and underflow returns (their rounding-mode test passes in the
+        // default mode): infinity above, zero at -150 and below, the least subnormal just above.
+        result = ylogx[h] > 0x1.fffffffd1d571p+6 ? splat<Doubles> (__builtin_inf()) : result;
+        result = ylogx[h] < -149.0 ? splat<Doubles> (0x1p-149) : result;
+        result = ylogx[h] <= -150.0 ? splat<Doubles> (0.0) : result;
+        halves[h] = __builtin_convertvector (result, HalfFloats);
+    }
+
+    Floats result = joinHalves (halves[0], halves[1]);
 
     // Zero, infinity and NaN give x * x; other negative x have no real power: the invalid
     // operation's default NaN.

@@ -2,13 +2,14 @@
 // tanhf (x), powf (x, 0.4466f) and powf (x, 2.2391403f) over all 2^32 bit patterns (every finite
 // float of both signs, both infinities and every NaN).
 //
-// usage: lustrine-shaper-math-check [--form chosen|avx2|sse2] [--function tanh|inner|outer]
-//                                   [--every N] [--expect FORM] [--hard-cases]
-//   --form      the form to compare (default: the one the start-up check chose)
+// usage: lustrine-shaper-math-check [--form chosen|all|avx512|avx2|sse2] [--function tanh|inner|outer]
+//                                   [--every N] [--expect FORM] [--coverage] [--hard-cases]
+//   --form      the form to compare (default: the one the start-up check chose; all: every vector
+//               form this processor runs that the start-up check accepts)
 //   --function  one function only (default: all three)
 //   --every N   every N-th bit pattern only (default 1: all of them)
-//   --expect    fail unless the start-up check chose this form (avx2, sse2, library, or widest:
-//               the widest this processor runs)
+//   --expect    fail unless the start-up check chose this form (avx512, avx2, sse2, library, or
+//               widest: the widest this processor runs)
 //   --coverage  check that the start-up table takes every path through the routines that any
 //               input takes (branches, table entries, special ranges)
 //   --hard-cases  print inputs where the forms round differently from each other or from the
@@ -66,11 +67,18 @@ float fromBits (uint32_t b)
 
 bool parseForm (const std::string& name, Form& form)
 {
-    if (name == "avx2") form = Form::avx2;
+    if (name == "avx512") form = Form::avx512;
+    else if (name == "avx2") form = Form::avx2;
     else if (name == "sse2") form = Form::sse2;
     else if (name == "library") form = Form::libraryCalls;
     else if (name == "chosen") form = ShaperMath::chosenForm();
-    else if (name == "widest") form = ShaperMath::canRun (Form::avx2) ? Form::avx2 : ShaperMath::canRun (Form::sse2) ? Form::sse2 : Form::libraryCalls;
+    else if (name == "widest")
+    {
+        form = Form::libraryCalls;
+        for (Form f : { Form::sse2, Form::avx2, Form::avx512 })
+            if (ShaperMath::canRun (f))
+                form = f;
+    }
     else return false;
     return true;
 }
@@ -335,11 +343,24 @@ int main (int argc, char* argv[])
     std::printf ("start-up check chose: %s, in %.0f us, with %d + %d + %d inputs\n", ShaperMath::nameOf (chosen), microseconds,
                  ShaperMath::numCheckedInputs (0), ShaperMath::numCheckedInputs (1), ShaperMath::numCheckedInputs (2));
 
-    Form form;
-    if (! parseForm (formName, form) || ! ShaperMath::canRun (form))
+    std::vector<Form> forms;
+    if (formName == "all")
     {
-        std::fprintf (stderr, "form %s cannot run here\n", formName.c_str());
-        return 2;
+        // Every vector form the start-up check would accept here: the others follow another
+        // variant of the library's powf than the one this library runs.
+        for (Form f : { Form::avx512, Form::avx2, Form::sse2 })
+            if (ShaperMath::agreesWith (f, ShaperMath::libraryReferences()))
+                forms.push_back (f);
+    }
+    else
+    {
+        Form form;
+        if (! parseForm (formName, form) || ! ShaperMath::canRun (form))
+        {
+            std::fprintf (stderr, "form %s cannot run here\n", formName.c_str());
+            return 2;
+        }
+        forms.push_back (form);
     }
 
     int failures = 0;
@@ -365,7 +386,8 @@ int main (int argc, char* argv[])
         if (hardCases)
             printHardCases (f, 24);
         else
-            failures += compare (f, form, every);
+            for (Form form : forms)
+                failures += compare (f, form, every);
     }
 
     return failures == 0 ? 0 : 1;
