@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -94,8 +95,45 @@ void exciterRealtimeFactor (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / rate,
                                                        benchmark::Counter::kIsRate);
 }
+// The shaper's C library functions over blocks of values the shaper meets, in each form this
+// processor runs: nanoseconds per value.
+void shaperMathCost (benchmark::State& state)
+{
+    const auto form = static_cast<ShaperMath::Form> (state.range (0));
+    const int function = (int) state.range (1);
+    if (! ShaperMath::canRun (form))
+    {
+        state.SkipWithError ("this processor cannot run the form");
+        return;
+    }
+
+    constexpr int n = 768;
+    std::vector<float> in (n), out (n);
+    juce::Random random (3);
+    for (auto& v : in)
+    {
+        const float y = (random.nextFloat() + 0.01f) * 0.8f;
+        v = function == 1 ? -y : y;
+    }
+
+    for (auto _ : state)
+    {
+        if (function == 0)
+            ShaperMath::tanhBlock (form, in.data(), out.data(), n);
+        else if (function == 1)
+            ShaperMath::negativeShapeBlock (form, in.data(), out.data(), n);
+        else
+            ShaperMath::innerPowerBlock (form, in.data(), out.data(), n);
+        benchmark::DoNotOptimize (out[0]);
+    }
+    state.counters["ns_per_value"] = benchmark::Counter ((double) state.iterations() * n,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
 } // namespace
 
+BENCHMARK (shaperMathCost)
+    ->ArgNames ({ "form(library=0,sse2=1,avx2=2,avx512=3)", "function(tanh=0,negativeShape=1,innerPower=2)" })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 1, 2 } });
 BENCHMARK (processBlockRealtimeFactor)
     ->ArgName ("defaults=0,loud=1,loudHQ=2,loudMono=3,silentTail=4")
     ->DenseRange (0, 4);

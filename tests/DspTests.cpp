@@ -2,6 +2,7 @@
 
 #include "dsp/HarmonicExciter.h"
 #include "dsp/MaximizerStage.h"
+#include "dsp/ShaperMath.h"
 #include "dsp/StereoMeter.h"
 #include "dsp/TptFilter.h"
 
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace testing_helpers;
@@ -180,15 +182,28 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
     constexpr double rate = 44100.0;
     juce::Random random (42);
 
-    for (auto [stereo, wide] : { std::pair (true, true), std::pair (true, false), std::pair (false, true), std::pair (false, false) })
+    struct Case
     {
-        if (wide && ! HarmonicExciter::wideLanesSupported())
-            continue;
+        bool stereo, wide;
+        ShaperMath::Form form;
+    };
+    std::vector<Case> cases;
+    for (auto form : { ShaperMath::Form::avx512, ShaperMath::Form::avx2, ShaperMath::Form::sse2, ShaperMath::Form::libraryCalls })
+        for (auto [stereo, wide] : { std::pair (true, true), std::pair (true, false), std::pair (false, true), std::pair (false, false) })
+            if (ShaperMath::canRun (form) && (! wide || HarmonicExciter::wideLanesSupported()))
+                cases.push_back ({ stereo, wide, form });
+
+    for (const auto& c : cases)
+    {
+        const bool stereo = c.stereo;
+        SCOPED_TRACE (std::string (stereo ? "stereo " : "mono ") + (c.wide ? "wide " : "narrow ") + ShaperMath::nameOf (c.form));
 
         HarmonicExciter fast, plain;
         for (auto* e : { &fast, &plain })
             e->prepare (rate);
-        fast.setWideLanes (wide);
+        fast.setWideLanes (c.wide);
+        fast.setMathForm (c.form);
+        ASSERT_EQ (fast.getMathForm(), c.form);
 
         auto l = sine (1 << 15, 180.0, rate, 0.8f);
         auto r = sine (1 << 15, 2300.0, rate, 0.6f);
@@ -229,12 +244,100 @@ TEST (Exciter, FastPathMatchesThePlainPathBitForBit)
 
         for (size_t i = 0; i < l.size(); ++i)
         {
-            ASSERT_TRUE (sameBits (l[i], l2[i])) << "left sample " << i << (stereo ? " stereo" : " mono")
-                                                  << (wide ? " wide" : " narrow");
+            ASSERT_TRUE (sameBits (l[i], l2[i])) << "left sample " << i;
             if (stereo)
             {
-                ASSERT_TRUE (sameBits (r[i], r2[i])) << "right sample " << i << (wide ? " wide" : " narrow");
+                ASSERT_TRUE (sameBits (r[i], r2[i])) << "right sample " << i;
             }
+        }
+    }
+}
+
+namespace
+{
+using ShaperFunction = void (*) (ShaperMath::Form, const float*, float*, int);
+
+float libraryNegativeShape (float y) { return HarmonicBand::shape (y, HarmonicBand::defaultShapeExponent); }
+
+// A reference that agrees with the C library except for one input of the start-up table.
+int perturbedFunction = 0, perturbedIndex = 0;
+float perturbed (int function, float x, float (*library) (float))
+{
+    const float y = library (x);
+    if (function != perturbedFunction || ! sameBits (x, ShaperMath::checkedInput (function, perturbedIndex)))
+        return y;
+    uint32_t bits;
+    std::memcpy (&bits, &y, sizeof (bits));
+    bits ^= 1u;
+    float changed;
+    std::memcpy (&changed, &bits, sizeof (changed));
+    return changed;
+}
+float perturbedTanh (float x) { return perturbed (0, x, ShaperMath::libraryReferences().tanh); }
+float perturbedInner (float x) { return perturbed (1, x, ShaperMath::libraryReferences().innerPower); }
+float perturbedOuter (float x) { return perturbed (2, x, ShaperMath::libraryReferences().outerPower); }
+} // namespace
+
+// The exhaustive comparison with the C library is the lustrine-shaper-math-check tool (a test of
+// its own); this one covers the block plumbing: every length, partial vectors, in place.
+TEST (ShaperMath, BlocksOfEveryLengthGiveTheLibrarysBits)
+{
+    const struct { ShaperFunction block; float (*library) (float); const char* name; } functions[] = {
+        { ShaperMath::tanhBlock, ShaperMath::libraryReferences().tanh, "tanh" },
+        { ShaperMath::innerPowerBlock, ShaperMath::libraryReferences().innerPower, "inner power" },
+        { ShaperMath::outerPowerBlock, ShaperMath::libraryReferences().outerPower, "outer power" },
+        { ShaperMath::negativeShapeBlock, libraryNegativeShape, "negative shape" },
+    };
+
+    // Values the shaper meets, with the start-up table's specials among them.
+    juce::Random random (5);
+    std::vector<float> inputs;
+    for (int i = 0; i < 4000; ++i)
+        inputs.push_back ((random.nextFloat() - 0.5f) * std::pow (2.0f, (float) random.nextInt (40) - 30.0f));
+    for (int i = 0; i < ShaperMath::numCheckedInputs (0); i += 7)
+        inputs.push_back (ShaperMath::checkedInput (0, i));
+
+    const auto chosen = ShaperMath::chosenForm();
+    for (auto form : { ShaperMath::Form::avx512, ShaperMath::Form::avx2, ShaperMath::Form::sse2, ShaperMath::Form::libraryCalls })
+    {
+        // Elsewhere than where the forms were made for, only the form chosen at start-up must agree.
+        if (! ShaperMath::canRun (form) || (chosen == ShaperMath::Form::libraryCalls && form != chosen))
+            continue;
+
+        for (const auto& f : functions)
+        {
+            size_t start = 0;
+            for (int length = 0; start < inputs.size(); length = (length + 1) % 34)
+            {
+                const int n = (int) std::min<size_t> ((size_t) length, inputs.size() - start);
+                std::vector<float> block (inputs.begin() + (long) start, inputs.begin() + (long) start + n);
+                f.block (form, block.data(), block.data(), n);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x = inputs[start + (size_t) i];
+                    const bool negativeOnly = f.block == ShaperMath::negativeShapeBlock && x > 0.0f;
+                    ASSERT_TRUE (negativeOnly || sameBits (block[(size_t) i], f.library (x)))
+                        << f.name << " of " << x << " in a block of " << n << ", " << ShaperMath::nameOf (form);
+                }
+                start += (size_t) n;
+            }
+        }
+    }
+}
+
+TEST (ShaperMath, AnyDifferenceInTheStartupTableFallsBackToTheLibraryCalls)
+{
+    const ShaperMath::References references { perturbedTanh, perturbedInner, perturbedOuter };
+
+    for (perturbedFunction = 0; perturbedFunction < 3; ++perturbedFunction)
+    {
+        const int n = ShaperMath::numCheckedInputs (perturbedFunction);
+        ASSERT_GT (n, 1000);
+        for (int index : { 0, n / 3, n - 1 })
+        {
+            perturbedIndex = index;
+            EXPECT_EQ (ShaperMath::chooseForm (references), ShaperMath::Form::libraryCalls)
+                << "function " << perturbedFunction << ", input " << ShaperMath::checkedInput (perturbedFunction, index);
         }
     }
 }

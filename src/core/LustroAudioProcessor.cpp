@@ -101,8 +101,9 @@ LustroAudioProcessor::LustroAudioProcessor (const juce::File& documentsRoot, New
     currentHeight = 296;
     writingPresetFile = false;
 
-    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        2, 1, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false);
+    // juce::dsp::Oversampling (2, 1, filterHalfBandFIREquiripple, maximum quality, fractional
+    // latency) in a faster form with the same bits.
+    oversampling = std::make_unique<HalfBandOversampler> (2);
 
     for (int i = 0; i < numParameters; ++i)
     {

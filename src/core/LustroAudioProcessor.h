@@ -4,6 +4,7 @@
 #include "core/ParameterTable.h"
 #include "core/QX_NewFloatParameter.h"
 #include "dsp/DryDelayLine.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/HarmonicExciter.h"
 #include "dsp/MaximizerStage.h"
 #include "dsp/OnePoleSmoother.h"
@@ -143,7 +144,7 @@ private:
     MaximizerStage maximizer;
     HarmonicExciter exciter;
     StereoMeter inputMeter, outputMeter;
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    std::unique_ptr<HalfBandOversampler> oversampling;
     bool hqActive = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LustroAudioProcessor)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/ShaperMath.h"
 #include "dsp/TptFilter.h"
 
 #include <math.h>
@@ -8,8 +9,8 @@
 // 10 Hz highpass removes the DC offset that the shaper creates. Index 0 is left, 1 is right.
 struct HarmonicBand
 {
-    static constexpr float innerExponent = 0.4466f;
-    static constexpr float defaultShapeExponent = 2.2391402721405029f;
+    static constexpr float innerExponent = ShaperMath::innerExponent;
+    static constexpr float defaultShapeExponent = ShaperMath::outerExponent;
     static constexpr double bandQ = 0.58;
 
     double sampleRate = 44100.0;

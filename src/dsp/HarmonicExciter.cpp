@@ -13,6 +13,15 @@ namespace
 constexpr int bandpassBands = 5; // bands 0..4 are bandpass, the top band is a highpass
 } // namespace
 
+HarmonicExciter::HarmonicExciter() noexcept : mathForm (ShaperMath::chosenForm())
+{
+}
+
+void HarmonicExciter::setMathForm (ShaperMath::Form form) noexcept
+{
+    mathForm = ShaperMath::canRun (form) ? form : ShaperMath::Form::libraryCalls;
+}
+
 void HarmonicExciter::prepare (double rate) noexcept
 {
     wideLanes = wideLanesSupported();
@@ -110,6 +119,7 @@ void HarmonicExciter::makePlan (bool stereo) noexcept
 {
     const int lanesPerBand = stereo ? 2 : 1;
     plan.numActiveBands = 0;
+    plan.allOuterExponent = true;
 
     for (int b = 0; b < numBands; ++b)
     {
@@ -127,6 +137,7 @@ void HarmonicExciter::makePlan (bool stereo) noexcept
         {
             plan.gain[lane + c] = g;
             plan.exponent[lane + c] = bands[b].shapeExponent[c];
+            plan.allOuterExponent = plan.allOuterExponent && bands[b].shapeExponent[c] == ShaperMath::outerExponent;
         }
     }
 }
@@ -224,9 +235,9 @@ inline void HarmonicExciter::filterSample (const float* left, const float* right
     bandLanes.step<lanes, Width> (in, scratch.filtered + row * stride);
 }
 
-// Sorting the values by sign first lets each C library function run in a loop of its own,
-// with no branch on the sign in between. A zero needs no call: powf (0, n) is 0 and powf (1, p)
-// is 1, so it is divided by 1 and stays itself.
+// Sorting the values by sign first lets each C library function run over a packed block of its
+// own, with no branch on the sign in between. A zero needs no call: powf (0, n) is 0 and
+// powf (1, p) is 1, so it is divided by 1 and stays itself.
 template <int Bands, bool Stereo>
 HarmonicExciter::SignCounts HarmonicExciter::sortBySign (int n) noexcept
 {
@@ -245,7 +256,9 @@ HarmonicExciter::SignCounts HarmonicExciter::sortBySign (int n) noexcept
 
             scratch.shaped[index] = y;
             scratch.positive[counts.positive] = index;
+            scratch.positiveValues[counts.positive] = y;
             scratch.other[counts.other] = index;
+            scratch.otherValues[counts.other] = y;
             counts.positive += positive ? 1 : 0;
             counts.other += other ? 1 : 0;
         }
@@ -308,8 +321,11 @@ __attribute__ ((target ("avx"))) HarmonicExciter::SignCounts HarmonicExciter::so
         const int other = _mm_movemask_ps (_mm_cmpneq_ps (y, zero)) & ~positive; // negative, or not a number
 
         const auto pack = [] (int mask) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (leftPack.control[mask])); };
+        const __m128i values = _mm_castps_si128 (y);
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.positive + counts.positive), _mm_shuffle_epi8 (index, pack (positive)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.positiveValues + counts.positive), _mm_shuffle_epi8 (values, pack (positive)));
         _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.other + counts.other), _mm_shuffle_epi8 (index, pack (other)));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.otherValues + counts.other), _mm_shuffle_epi8 (values, pack (other)));
         counts.positive += leftPack.count[positive];
         counts.other += leftPack.count[other];
         index = _mm_add_epi32 (index, four);
@@ -324,25 +340,25 @@ void HarmonicExciter::shapeSorted (SignCounts counts) noexcept
 {
     constexpr int stride = laneStride<Bands, Stereo>();
 
+    ShaperMath::tanhBlock (mathForm, scratch.positiveValues, scratch.positiveValues, counts.positive);
     for (int j = 0; j < counts.positive; ++j)
+        scratch.shaped[scratch.positive[j]] = scratch.positiveValues[j];
+
+    if (plan.allOuterExponent)
     {
-        const int index = scratch.positive[j];
-        scratch.shaped[index] = ::tanhf (scratch.filtered[index]);
+        ShaperMath::negativeShapeBlock (mathForm, scratch.otherValues, scratch.otherValues, counts.other);
+    }
+    else
+    {
+        for (int j = 0; j < counts.other; ++j)
+        {
+            const float y = scratch.otherValues[j];
+            scratch.otherValues[j] = HarmonicBand::shape (y, plan.exponent[scratch.other[j] % stride]);
+        }
     }
 
-    // The two powers run as separate passes: every call in a pass is independent of the others,
-    // so consecutive calls overlap instead of each waiting for the one before.
     for (int j = 0; j < counts.other; ++j)
-        scratch.power[j] = ::powf (::fabsf (scratch.filtered[scratch.other[j]]), HarmonicBand::innerExponent);
-
-    for (int j = 0; j < counts.other; ++j)
-        scratch.power[j] = ::powf (1.0f + scratch.power[j], plan.exponent[scratch.other[j] % stride]);
-
-    for (int j = 0; j < counts.other; ++j)
-    {
-        const int index = scratch.other[j];
-        scratch.shaped[index] = scratch.filtered[index] / scratch.power[j];
-    }
+        scratch.shaped[scratch.other[j]] = scratch.otherValues[j];
 }
 
 template <int Bands, bool Stereo, int Width>

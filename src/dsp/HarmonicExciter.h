@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/HarmonicBand.h"
+#include "dsp/ShaperMath.h"
 #include "dsp/TptFilterLanes.h"
 
 // x86 processors with AVX step four filter lanes per instruction; the choice is made at run time.
@@ -23,6 +24,9 @@ public:
 
     using GainRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
+    // Takes the shaper's math in the form this process chose at start-up.
+    HarmonicExciter() noexcept;
+
     void prepare (double rate) noexcept;
     void setBandFrequency (int band, float hz) noexcept { bands[band].setFrequency (hz); }
 
@@ -39,6 +43,11 @@ public:
     // prepare). Both widths give identical results; this lets tests run the narrow one too.
     static bool wideLanesSupported() noexcept;
     void setWideLanes (bool useWide) noexcept;
+
+    // The form of the shaper's C library functions on the steady path (by default the one chosen
+    // at start-up); every form the processor can run gives the same results.
+    void setMathForm (ShaperMath::Form form) noexcept;
+    ShaperMath::Form getMathForm() const noexcept { return mathForm; }
 
     // Clears the states that a non-finite input has poisoned; returns true if any was.
     bool clearNonFiniteState() noexcept;
@@ -58,9 +67,10 @@ private:
     {
         alignas (32) float filtered[chunkValues];
         alignas (32) float shaped[chunkValues];
-        alignas (32) float power[chunkValues];
-        // Indices of the positive and of the other (negative, not-a-number) values; the vector
-        // sort stores four at a time, so each list has room for three more.
+        // The positive and the other (negative, not-a-number) values, packed, with their indices;
+        // the vector sort stores four at a time, so each list has room for three more.
+        alignas (32) float positiveValues[chunkValues + 4];
+        alignas (32) float otherValues[chunkValues + 4];
         int32_t positive[chunkValues + 4];
         int32_t other[chunkValues + 4];
     };
@@ -72,6 +82,7 @@ private:
         int laneOfBand[numBands] {}; // first lane of a band, -1 while it is off
         float gain[maxLanes] {};
         float exponent[maxLanes] {};
+        bool allOuterExponent = true; // every active lane shapes with ShaperMath's outer exponent
     };
 
     bool anyRampRunning() const noexcept;
@@ -119,6 +130,7 @@ private:
 
     LanePlan plan;
     bool wideLanes = false;
+    ShaperMath::Form mathForm = ShaperMath::Form::libraryCalls;
     ChunkScratch scratch {};
     TptFilterLanes<static_cast<std::size_t> (maxLanes)> bandLanes;
     TptFilterLanes<static_cast<std::size_t> (maxLanes)> dcLanes;
