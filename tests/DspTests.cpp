@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -257,7 +258,7 @@ namespace
 {
 using ShaperFunction = void (*) (ShaperMath::Form, const float*, float*, int);
 
-float libraryNegativeShape (float y) { return HarmonicBand::shape (y, HarmonicBand::defaultShapeExponent); }
+float libraryShape (float y) { return HarmonicBand::shape (y, HarmonicBand::defaultShapeExponent); }
 
 // A reference that agrees with the C library except for one input of the start-up table.
 int perturbedFunction = 0, perturbedIndex = 0;
@@ -286,7 +287,8 @@ TEST (ShaperMath, BlocksOfEveryLengthGiveTheLibrarysBits)
         { ShaperMath::tanhBlock, ShaperMath::libraryReferences().tanh, "tanh" },
         { ShaperMath::innerPowerBlock, ShaperMath::libraryReferences().innerPower, "inner power" },
         { ShaperMath::outerPowerBlock, ShaperMath::libraryReferences().outerPower, "outer power" },
-        { ShaperMath::negativeShapeBlock, libraryNegativeShape, "negative shape" },
+        { ShaperMath::negativeShapeBlock, libraryShape, "negative shape" }, // compared below zero only
+        { ShaperMath::shapeBlock, libraryShape, "shape" },
     };
 
     // Values the shaper meets, with the start-up table's specials among them.
@@ -296,6 +298,8 @@ TEST (ShaperMath, BlocksOfEveryLengthGiveTheLibrarysBits)
         inputs.push_back ((random.nextFloat() - 0.5f) * std::pow (2.0f, (float) random.nextInt (40) - 30.0f));
     for (int i = 0; i < ShaperMath::numCheckedInputs (0); i += 7)
         inputs.push_back (ShaperMath::checkedInput (0, i));
+    for (float special : { 0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
+        inputs.insert (inputs.begin() + (long) (inputs.size() / 2), 40, special);
 
     const auto chosen = ShaperMath::chosenForm();
     for (auto form : { ShaperMath::Form::avx512, ShaperMath::Form::avx2, ShaperMath::Form::sse2, ShaperMath::Form::libraryCalls })
