@@ -2,6 +2,7 @@
 
 #include "dsp/HarmonicExciter.h"
 #include "dsp/MaximizerStage.h"
+#include "dsp/PeakEnvelope.h"
 #include "dsp/ShaperMath.h"
 #include "dsp/StereoMeter.h"
 #include "dsp/TptFilter.h"
@@ -516,6 +517,36 @@ TEST (Meters, StepResponseAndSilence)
         EXPECT_EQ (p->getOutputLevel (c), 0.0f);
     }
     EXPECT_EQ (p->getGainReduction(), 1.0f);
+}
+
+TEST (Meters, FollowTheEnvelopeDefinitionBitForBit)
+{
+    StereoMeter meter;
+    meter.prepare (48000.0);
+    juce::Random random (9);
+    std::vector<float> l (20000), r (20000);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        const float burst = (i / 2000) % 2 == 0 ? 1.0f : 0.01f; // attacks and long releases
+        l[i] = burst * (random.nextFloat() - 0.5f);
+        r[i] = i < 15000 ? -burst * random.nextFloat() : 0.0f;
+    }
+
+    PeakEnvelope plain[2];
+    for (auto& e : plain)
+        e.prepare (48000.0);
+    for (size_t i = 0; i < l.size(); ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = std::fabs (c == 0 ? l[i] : r[i]);
+            const float coefficient = x <= plain[c].envelope ? plain[c].releaseCoeff : plain[c].attackCoeff;
+            plain[c].envelope = (plain[c].envelope - x) * coefficient + x;
+        }
+
+    for (size_t start = 0; start < l.size(); start += 512)
+        meter.update (l.data() + start, r.data() + start, (int) std::min<size_t> (512, l.size() - start));
+    EXPECT_TRUE (sameBits (meter.getValue (0), plain[0].envelope));
+    EXPECT_TRUE (sameBits (meter.getValue (1), plain[1].envelope));
 }
 
 TEST (Chain, SilenceAfterLoudInputFadesBelowAudibility)
