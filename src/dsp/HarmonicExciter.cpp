@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -121,14 +122,14 @@ void HarmonicExciter::makePlan (bool stereo) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         const float g = bandGainSmoother[b].getTargetValue();
-        plan.laneOfBand[b] = -1;
+        plan.sumIndex[b] = maxLanes;
 
         if (g <= bandOffThreshold)
             continue;
 
         const int lane = plan.numActiveBands * lanesPerBand;
         plan.activeBand[plan.numActiveBands++] = b;
-        plan.laneOfBand[b] = lane;
+        plan.sumIndex[b] = lane;
 
         for (int c = 0; c < lanesPerBand; ++c)
         {
@@ -259,18 +260,34 @@ inline void HarmonicExciter::sumSample (float* left, float* right, int i, int ro
     alignas (32) float z[stride];
     dcLanes.step<lanes, Width> (in, z);
 
-    float outL = left[i], outR = Stereo ? right[i] : 0.0f;
-    for (int b = 0; b < numBands; ++b)
-    {
-        const int lane = plan.laneOfBand[b];
-        outL = outL + (lane >= 0 ? z[lane] * plan.gain[lane] : 0.0f);
-        if (Stereo)
-            outR = outR + (lane >= 0 ? z[lane + 1] * plan.gain[lane + 1] : 0.0f);
-    }
+    // Every lane's contribution at once; a band that is off adds the exact zeros behind them.
+    alignas (32) float contribution[maxLanes + 2];
+    for (int k = 0; k < stride; ++k)
+        contribution[k] = z[k] * plan.gain[k];
+    contribution[maxLanes] = contribution[maxLanes + 1] = 0.0f;
 
-    left[i] = outL;
+    // The bands in order, left and right side by side (element-wise, so each channel's sum
+    // rounds as it would alone).
     if (Stereo)
-        right[i] = outR;
+    {
+        typedef float Pair __attribute__ ((vector_size (8)));
+        Pair out = { left[i], right[i] };
+        for (int b = 0; b < numBands; ++b)
+        {
+            Pair c;
+            std::memcpy (&c, contribution + plan.sumIndex[b], sizeof (c));
+            out = out + c;
+        }
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+    else
+    {
+        float out = left[i];
+        for (int b = 0; b < numBands; ++b)
+            out = out + contribution[plan.sumIndex[b]];
+        left[i] = out;
+    }
 }
 
 template <int Bands, bool Stereo>

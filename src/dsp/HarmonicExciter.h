@@ -73,7 +73,7 @@ private:
     {
         int numActiveBands = 0;
         int activeBand[numBands] {};
-        int laneOfBand[numBands] {}; // first lane of a band, -1 while it is off
+        int sumIndex[numBands] {}; // where the sum reads a band's contribution: its first lane, or zeros
         float gain[maxLanes] {};
         float exponent[maxLanes] {};
         bool allOuterExponent = true; // every active lane shapes with ShaperMath's outer exponent
