@@ -7,7 +7,8 @@
 //
 // Each function repeats, lane by lane, the operations of the C library routine it stands for, in
 // the same order and precision, so every lane rounds exactly as the library does; where the
-// library branches, all branches are computed and the lane takes its own. Element-wise vector
+// library branches, the branches are computed (rare ones only when a lane needs them) and each
+// lane takes its own. Element-wise vector
 // arithmetic rounds like the scalar instruction, conversions round like the scalar casts, and the
 // fused multiply-adds are explicit (the project compiles with -ffp-contract=off).
 //
@@ -25,7 +26,6 @@ namespace LUSTRINE_FORM_NAMESPACE
 {
 constexpr int width = LUSTRINE_FORM_WIDTH;
 constexpr int half = width / 2;
-constexpr bool fused = LUSTRINE_FORM_FUSED != 0;
 
 typedef float Floats __attribute__ ((vector_size (4 * width)));
 typedef int32_t Ints __attribute__ ((vector_size (4 * width)));
@@ -143,19 +143,21 @@ template <typename Half, int... Lane>
     e = e - hxs;
 
     const Bits kInExponent = bitsAs<Bits> (k) << 23;
-    const auto scaleByTwoToK = [kInExponent] (Floats y) { return asFloats (asBits (y) + kInExponent); };
-    const Floats twoToMinusK = asFloats (bitsAs<Bits> (splat<Ints> (0x7f) - k) << 23);
+    const auto scaleByTwoToK = [kInExponent] (Floats v) { return asFloats (asBits (v) + kInExponent); };
 
-    const Floats kMinusOne = 0.5f * (xr - e) - 0.5f;
-    const Floats kOne = xr < -0.25f ? -2.0f * (e - (xr + 0.5f)) : 1.0f + 2.0f * (xr - e);
-    const Floats kFar = scaleByTwoToK (1.0f - (e - xr)) - 1.0f;
-    const Floats kBelow23 = scaleByTwoToK ((1.0f - twoToMinusK) - (e - xr));
-    const Floats kFrom23 = scaleByTwoToK ((xr - (e + twoToMinusK)) + 1.0f);
-
-    Floats y = k < 23 ? kBelow23 : kFrom23;
-    y = (k <= -2) | (k > 56) ? kFar : y;
-    y = k == 1 ? kOne : y;
-    y = k == -1 ? kMinusOne : y;
+    // k <= -2 or k > 56, then k from 2 to 56 (only from tanhf's arguments of 2 and up, so only
+    // computed when a lane has one), k = -1 and k = 0. (k = 1 needs an argument between ln2 / 2
+    // and 3 ln2 / 2, which tanhf never gives.)
+    Floats y = scaleByTwoToK (1.0f - (e - xr)) - 1.0f;
+    const Ints middle = (k >= 2) & (k <= 56);
+    if (anyLane (middle))
+    {
+        const Floats twoToMinusK = asFloats (bitsAs<Bits> (splat<Ints> (0x7f) - k) << 23);
+        const Floats kBelow23 = scaleByTwoToK ((1.0f - twoToMinusK) - (e - xr));
+        const Floats kFrom23 = scaleByTwoToK ((xr - (e + twoToMinusK)) + 1.0f);
+        y = middle ? (k < 23 ? kBelow23 : kFrom23) : y;
+    }
+    y = k == -1 ? 0.5f * (xr - e) - 0.5f : y;
     y = k == 0 ? withoutReduction : y;
     return hx < 0x33000000u ? x : y;
 }
