@@ -2,6 +2,7 @@
 
 #include "dsp/HarmonicExciter.h"
 #include "dsp/MaximizerStage.h"
+#include "dsp/PeakEnvelope.h"
 #include "dsp/ShaperMath.h"
 #include "dsp/StereoMeter.h"
 #include "dsp/TptFilter.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -257,7 +259,7 @@ namespace
 {
 using ShaperFunction = void (*) (ShaperMath::Form, const float*, float*, int);
 
-float libraryNegativeShape (float y) { return HarmonicBand::shape (y, HarmonicBand::defaultShapeExponent); }
+float libraryShape (float y) { return HarmonicBand::shape (y, HarmonicBand::defaultShapeExponent); }
 
 // A reference that agrees with the C library except for one input of the start-up table.
 int perturbedFunction = 0, perturbedIndex = 0;
@@ -286,7 +288,8 @@ TEST (ShaperMath, BlocksOfEveryLengthGiveTheLibrarysBits)
         { ShaperMath::tanhBlock, ShaperMath::libraryReferences().tanh, "tanh" },
         { ShaperMath::innerPowerBlock, ShaperMath::libraryReferences().innerPower, "inner power" },
         { ShaperMath::outerPowerBlock, ShaperMath::libraryReferences().outerPower, "outer power" },
-        { ShaperMath::negativeShapeBlock, libraryNegativeShape, "negative shape" },
+        { ShaperMath::negativeShapeBlock, libraryShape, "negative shape" }, // compared below zero only
+        { ShaperMath::shapeBlock, libraryShape, "shape" },
     };
 
     // Values the shaper meets, with the start-up table's specials among them.
@@ -296,6 +299,8 @@ TEST (ShaperMath, BlocksOfEveryLengthGiveTheLibrarysBits)
         inputs.push_back ((random.nextFloat() - 0.5f) * std::pow (2.0f, (float) random.nextInt (40) - 30.0f));
     for (int i = 0; i < ShaperMath::numCheckedInputs (0); i += 7)
         inputs.push_back (ShaperMath::checkedInput (0, i));
+    for (float special : { 0.0f, -0.0f, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity() })
+        inputs.insert (inputs.begin() + (long) (inputs.size() / 2), 40, special);
 
     const auto chosen = ShaperMath::chosenForm();
     for (auto form : { ShaperMath::Form::avx512, ShaperMath::Form::avx2, ShaperMath::Form::sse2, ShaperMath::Form::libraryCalls })
@@ -512,6 +517,36 @@ TEST (Meters, StepResponseAndSilence)
         EXPECT_EQ (p->getOutputLevel (c), 0.0f);
     }
     EXPECT_EQ (p->getGainReduction(), 1.0f);
+}
+
+TEST (Meters, FollowTheEnvelopeDefinitionBitForBit)
+{
+    StereoMeter meter;
+    meter.prepare (48000.0);
+    juce::Random random (9);
+    std::vector<float> l (20000), r (20000);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        const float burst = (i / 2000) % 2 == 0 ? 1.0f : 0.01f; // attacks and long releases
+        l[i] = burst * (random.nextFloat() - 0.5f);
+        r[i] = i < 15000 ? -burst * random.nextFloat() : 0.0f;
+    }
+
+    PeakEnvelope plain[2];
+    for (auto& e : plain)
+        e.prepare (48000.0);
+    for (size_t i = 0; i < l.size(); ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = std::fabs (c == 0 ? l[i] : r[i]);
+            const float coefficient = x <= plain[c].envelope ? plain[c].releaseCoeff : plain[c].attackCoeff;
+            plain[c].envelope = (plain[c].envelope - x) * coefficient + x;
+        }
+
+    for (size_t start = 0; start < l.size(); start += 512)
+        meter.update (l.data() + start, r.data() + start, (int) std::min<size_t> (512, l.size() - start));
+    EXPECT_TRUE (sameBits (meter.getValue (0), plain[0].envelope));
+    EXPECT_TRUE (sameBits (meter.getValue (1), plain[1].envelope));
 }
 
 TEST (Chain, SilenceAfterLoudInputFadesBelowAudibility)

@@ -3,10 +3,8 @@
 #include "dsp/ChunkPipeline.h"
 
 #include <algorithm>
-#if LUSTRINE_WIDE_LANES
- #include <immintrin.h>
-#endif
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -124,14 +122,14 @@ void HarmonicExciter::makePlan (bool stereo) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         const float g = bandGainSmoother[b].getTargetValue();
-        plan.laneOfBand[b] = -1;
+        plan.sumIndex[b] = maxLanes;
 
         if (g <= bandOffThreshold)
             continue;
 
         const int lane = plan.numActiveBands * lanesPerBand;
         plan.activeBand[plan.numActiveBands++] = b;
-        plan.laneOfBand[b] = lane;
+        plan.sumIndex[b] = lane;
 
         for (int c = 0; c < lanesPerBand; ++c)
         {
@@ -187,23 +185,15 @@ constexpr int HarmonicExciter::laneStride() noexcept
     return (lanes + wideWidth - 1) / wideWidth * wideWidth;
 }
 
-// Chunk by chunk: the band filters run a chunk ahead; the shapers of a chunk run as one sorted
-// batch; then its DC blockers and sum run in the same loop as the next chunk's band filters.
+// Chunk by chunk: the band filters run a chunk ahead; the shapers of a chunk run as one batch;
+// then its DC blockers and sum run in the same loop as the next chunk's band filters.
 template <int Bands, bool Stereo, int Width>
 inline void HarmonicExciter::runChunks (float* left, float* right, int numSamples) noexcept
 {
     ChunkPipeline<chunkSamples>::run (
         numSamples,
         [&] (int i, int row) __attribute__ ((always_inline)) { filterSample<Bands, Stereo, Width> (left, right, i, row); },
-        [&] (int, int count) __attribute__ ((always_inline))
-        {
-#if LUSTRINE_WIDE_LANES
-            if constexpr (Width == wideWidth)
-                shapeSorted<Bands, Stereo> (sortBySignWide<Bands, Stereo> (count));
-            else
-#endif
-                shapeSorted<Bands, Stereo> (sortBySign<Bands, Stereo> (count));
-        },
+        [&] (int, int count) __attribute__ ((always_inline)) { shapeChunk<Bands, Stereo> (count); },
         [&] (int i, int row) __attribute__ ((always_inline)) { sumSample<Bands, Stereo, Width> (left, right, i, row); });
 }
 
@@ -235,130 +225,22 @@ inline void HarmonicExciter::filterSample (const float* left, const float* right
     bandLanes.step<lanes, Width> (in, scratch.filtered + row * stride);
 }
 
-// Sorting the values by sign first lets each C library function run over a packed block of its
-// own, with no branch on the sign in between. A zero needs no call: powf (0, n) is 0 and
-// powf (1, p) is 1, so it is divided by 1 and stays itself.
+// Each value of a chunk goes through the shaper with its lane's exponent; with the usual one, the
+// whole chunk goes through ShaperMath at once.
 template <int Bands, bool Stereo>
-HarmonicExciter::SignCounts HarmonicExciter::sortBySign (int n) noexcept
-{
-    constexpr int lanes = Stereo ? 2 * Bands : Bands;
-    constexpr int stride = laneStride<Bands, Stereo>();
-    SignCounts counts;
-
-    for (int i = 0; i < n; ++i)
-    {
-        for (int k = 0; k < lanes; ++k)
-        {
-            const int index = i * stride + k;
-            const float y = scratch.filtered[index];
-            const bool positive = y > 0.0f;
-            const bool other = ! positive && y != 0.0f; // negative, or not a number
-
-            scratch.shaped[index] = y;
-            scratch.positive[counts.positive] = index;
-            scratch.positiveValues[counts.positive] = y;
-            scratch.other[counts.other] = index;
-            scratch.otherValues[counts.other] = y;
-            counts.positive += positive ? 1 : 0;
-            counts.other += other ? 1 : 0;
-        }
-    }
-
-    return counts;
-}
-
-#if LUSTRINE_WIDE_LANES
-namespace
-{
-// For each 4-bit mask, the byte shuffle that moves the 32-bit elements whose bit is set to the
-// front, in order.
-struct LeftPackTable
-{
-    alignas (16) uint8_t control[16][16] {};
-    uint8_t count[16] {};
-
-    constexpr LeftPackTable()
-    {
-        for (int mask = 0; mask < 16; ++mask)
-        {
-            int out = 0;
-            for (int element = 0; element < 4; ++element)
-            {
-                if ((mask & (1 << element)) == 0)
-                    continue;
-                for (int byte = 0; byte < 4; ++byte)
-                    control[mask][4 * out + byte] = static_cast<uint8_t> (4 * element + byte);
-                ++out;
-            }
-            for (int byte = 4 * out; byte < 16; ++byte)
-                control[mask][byte] = 0x80; // zero fill; overwritten by the next store anyway
-            count[mask] = static_cast<uint8_t> (out);
-        }
-    }
-};
-
-constexpr LeftPackTable leftPack;
-} // namespace
-
-// The same sort, four values at a time. The wide filter step writes whole vectors, and its padding
-// lanes hold exact zeros, so they never reach a list.
-template <int Bands, bool Stereo>
-__attribute__ ((target ("avx"))) HarmonicExciter::SignCounts HarmonicExciter::sortBySignWide (int n) noexcept
+void HarmonicExciter::shapeChunk (int count) noexcept
 {
     constexpr int stride = laneStride<Bands, Stereo>();
-    static_assert (stride % 4 == 0);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128i four = _mm_set1_epi32 (4);
-    __m128i index = _mm_setr_epi32 (0, 1, 2, 3);
-    SignCounts counts;
-
-    for (int at = 0; at < n * stride; at += 4)
-    {
-        const __m128 y = _mm_load_ps (scratch.filtered + at);
-        _mm_store_ps (scratch.shaped + at, y);
-
-        const int positive = _mm_movemask_ps (_mm_cmpgt_ps (y, zero));
-        const int other = _mm_movemask_ps (_mm_cmpneq_ps (y, zero)) & ~positive; // negative, or not a number
-
-        const auto pack = [] (int mask) { return _mm_load_si128 (reinterpret_cast<const __m128i*> (leftPack.control[mask])); };
-        const __m128i values = _mm_castps_si128 (y);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.positive + counts.positive), _mm_shuffle_epi8 (index, pack (positive)));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.positiveValues + counts.positive), _mm_shuffle_epi8 (values, pack (positive)));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.other + counts.other), _mm_shuffle_epi8 (index, pack (other)));
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (scratch.otherValues + counts.other), _mm_shuffle_epi8 (values, pack (other)));
-        counts.positive += leftPack.count[positive];
-        counts.other += leftPack.count[other];
-        index = _mm_add_epi32 (index, four);
-    }
-
-    return counts;
-}
-#endif
-
-template <int Bands, bool Stereo>
-void HarmonicExciter::shapeSorted (SignCounts counts) noexcept
-{
-    constexpr int stride = laneStride<Bands, Stereo>();
-
-    ShaperMath::tanhBlock (mathForm, scratch.positiveValues, scratch.positiveValues, counts.positive);
-    for (int j = 0; j < counts.positive; ++j)
-        scratch.shaped[scratch.positive[j]] = scratch.positiveValues[j];
+    const int n = count * stride;
 
     if (plan.allOuterExponent)
     {
-        ShaperMath::negativeShapeBlock (mathForm, scratch.otherValues, scratch.otherValues, counts.other);
-    }
-    else
-    {
-        for (int j = 0; j < counts.other; ++j)
-        {
-            const float y = scratch.otherValues[j];
-            scratch.otherValues[j] = HarmonicBand::shape (y, plan.exponent[scratch.other[j] % stride]);
-        }
+        ShaperMath::shapeBlock (mathForm, scratch.filtered, scratch.shaped, n);
+        return;
     }
 
-    for (int j = 0; j < counts.other; ++j)
-        scratch.shaped[scratch.other[j]] = scratch.otherValues[j];
+    for (int i = 0; i < n; ++i)
+        scratch.shaped[i] = HarmonicBand::shape (scratch.filtered[i], plan.exponent[i % stride]);
 }
 
 template <int Bands, bool Stereo, int Width>
@@ -378,18 +260,34 @@ inline void HarmonicExciter::sumSample (float* left, float* right, int i, int ro
     alignas (32) float z[stride];
     dcLanes.step<lanes, Width> (in, z);
 
-    float outL = left[i], outR = Stereo ? right[i] : 0.0f;
-    for (int b = 0; b < numBands; ++b)
-    {
-        const int lane = plan.laneOfBand[b];
-        outL = outL + (lane >= 0 ? z[lane] * plan.gain[lane] : 0.0f);
-        if (Stereo)
-            outR = outR + (lane >= 0 ? z[lane + 1] * plan.gain[lane + 1] : 0.0f);
-    }
+    // Every lane's contribution at once; a band that is off adds the exact zeros behind them.
+    alignas (32) float contribution[maxLanes + 2];
+    for (int k = 0; k < stride; ++k)
+        contribution[k] = z[k] * plan.gain[k];
+    contribution[maxLanes] = contribution[maxLanes + 1] = 0.0f;
 
-    left[i] = outL;
+    // The bands in order, left and right side by side (element-wise, so each channel's sum
+    // rounds as it would alone).
     if (Stereo)
-        right[i] = outR;
+    {
+        typedef float Pair __attribute__ ((vector_size (8)));
+        Pair out = { left[i], right[i] };
+        for (int b = 0; b < numBands; ++b)
+        {
+            Pair c;
+            std::memcpy (&c, contribution + plan.sumIndex[b], sizeof (c));
+            out = out + c;
+        }
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+    else
+    {
+        float out = left[i];
+        for (int b = 0; b < numBands; ++b)
+            out = out + contribution[plan.sumIndex[b]];
+        left[i] = out;
+    }
 }
 
 template <int Bands, bool Stereo>

@@ -67,19 +67,13 @@ private:
     {
         alignas (32) float filtered[chunkValues];
         alignas (32) float shaped[chunkValues];
-        // The positive and the other (negative, not-a-number) values, packed, with their indices;
-        // the vector sort stores four at a time, so each list has room for three more.
-        alignas (32) float positiveValues[chunkValues + 4];
-        alignas (32) float otherValues[chunkValues + 4];
-        int32_t positive[chunkValues + 4];
-        int32_t other[chunkValues + 4];
     };
 
     struct LanePlan
     {
         int numActiveBands = 0;
         int activeBand[numBands] {};
-        int laneOfBand[numBands] {}; // first lane of a band, -1 while it is off
+        int sumIndex[numBands] {}; // where the sum reads a band's contribution: its first lane, or zeros
         float gain[maxLanes] {};
         float exponent[maxLanes] {};
         bool allOuterExponent = true; // every active lane shapes with ShaperMath's outer exponent
@@ -110,18 +104,8 @@ private:
     [[gnu::always_inline]] inline void runChunks (float* left, float* right, int numSamples) noexcept;
     template <int Bands, bool Stereo, int Width>
     [[gnu::always_inline]] inline void filterSample (const float* left, const float* right, int i, int row) noexcept;
-    struct SignCounts
-    {
-        int positive = 0, other = 0;
-    };
     template <int Bands, bool Stereo>
-    SignCounts sortBySign (int n) noexcept;
-#if LUSTRINE_WIDE_LANES
-    template <int Bands, bool Stereo>
-    __attribute__ ((target ("avx"))) SignCounts sortBySignWide (int n) noexcept;
-#endif
-    template <int Bands, bool Stereo>
-    void shapeSorted (SignCounts counts) noexcept;
+    void shapeChunk (int count) noexcept;
     template <int Bands, bool Stereo, int Width>
     [[gnu::always_inline]] inline void sumSample (float* left, float* right, int i, int row) noexcept;
 

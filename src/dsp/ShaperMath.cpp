@@ -17,12 +17,48 @@
  #define LUSTRINE_VECTOR_MATH 0
 #endif
 
+namespace
+{
+// Packs a block's positive values and its other values (negative, or NaN) into two lists, one
+// value at a time without branches, and puts the lists' results back in place, zeros unchanged.
+// Each list needs room for one value more than it receives.
+struct ScalarSignPacker
+{
+    static bool isOther (float y) noexcept { return ! (y > 0.0f) && y != 0.0f; }
+
+    static void pack (const float* in, int n, float* positive, int& numPositive, float* other, int& numOther) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = in[i];
+            positive[numPositive] = y;
+            other[numOther] = y;
+            numPositive += y > 0.0f ? 1 : 0;
+            numOther += isOther (y) ? 1 : 0;
+        }
+    }
+
+    static void unpack (const float* in, int n, const float* positive, const float* other, float* out) noexcept
+    {
+        int p = 0, o = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = in[i];
+            const bool fromPositive = y > 0.0f, fromOther = isOther (y);
+            out[i] = fromPositive ? positive[p] : fromOther ? other[o] : y;
+            p += fromPositive ? 1 : 0;
+            o += fromOther ? 1 : 0;
+        }
+    }
+};
+} // namespace
+
 #if LUSTRINE_VECTOR_MATH
  #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma"))), apply_to = function)
+  #pragma clang attribute push (__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma,popcnt"))), apply_to = function)
  #else
   #pragma GCC push_options
-  #pragma GCC target ("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma")
+  #pragma GCC target ("avx512f,avx512vl,avx512dq,avx512bw,avx2,fma,popcnt")
  #endif
  #define LUSTRINE_FORM_NAMESPACE avx512Form
  #define LUSTRINE_FORM_WIDTH 16
@@ -38,10 +74,10 @@
  #endif
 
  #if defined(__clang__)
-  #pragma clang attribute push (__attribute__ ((target ("avx2,fma"))), apply_to = function)
+  #pragma clang attribute push (__attribute__ ((target ("avx2,fma,popcnt"))), apply_to = function)
  #else
   #pragma GCC push_options
-  #pragma GCC target ("avx2,fma")
+  #pragma GCC target ("avx2,fma,popcnt")
  #endif
  #define LUSTRINE_FORM_NAMESPACE avx2Form
  #define LUSTRINE_FORM_WIDTH 8
@@ -231,7 +267,7 @@ bool ShaperMath::canRun (Form form) noexcept
     {
         case Form::libraryCalls: return true;
         case Form::sse2:         return true;
-        case Form::avx2:         return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+        case Form::avx2:         return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") && __builtin_cpu_supports ("popcnt");
         case Form::avx512:
             return canRun (Form::avx2) && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
                    && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512bw");
@@ -340,6 +376,26 @@ void ShaperMath::outerPowerBlock (Form form, const float* in, float* out, int n)
 #endif
     for (int i = 0; i < n; ++i)
         out[i] = ::powf (in[i], outerExponent);
+}
+
+void ShaperMath::shapeBlock (Form form, const float* in, float* out, int n) noexcept
+{
+#if LUSTRINE_VECTOR_MATH
+    if (form == Form::avx512) return avx512Form::shapeBlock (in, out, n);
+    if (form == Form::avx2) return avx2Form::shapeBlock (in, out, n);
+    if (form == Form::sse2) return sse2Form::shapeBlock (in, out, n);
+#endif
+    constexpr int piece = 256;
+    float positive[piece + 1], other[piece + 1];
+    for (int start = 0; start < n; start += piece)
+    {
+        const int count = std::min (piece, n - start);
+        int numPositive = 0, numOther = 0;
+        ScalarSignPacker::pack (in + start, count, positive, numPositive, other, numOther);
+        tanhBlock (form, positive, positive, numPositive);
+        negativeShapeBlock (form, other, other, numOther);
+        ScalarSignPacker::unpack (in + start, count, positive, other, out + start);
+    }
 }
 
 void ShaperMath::negativeShapeBlock (Form form, const float* in, float* out, int n) noexcept

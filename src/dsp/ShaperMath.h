@@ -60,5 +60,9 @@ public:
     // The shaper's negative half: y / powf (1 + powf (|y|, 0.4466f), p) with p the outer exponent.
     static void negativeShapeBlock (Form form, const float* in, float* out, int n) noexcept;
 
+    // The whole shaper: tanhf (y) for y above zero, the negative half below zero and for NaN,
+    // zeros unchanged (the negative half would give them back anyway).
+    static void shapeBlock (Form form, const float* in, float* out, int n) noexcept;
+
     static const char* nameOf (Form form) noexcept;
 };

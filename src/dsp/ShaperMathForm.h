@@ -7,7 +7,8 @@
 //
 // Each function repeats, lane by lane, the operations of the C library routine it stands for, in
 // the same order and precision, so every lane rounds exactly as the library does; where the
-// library branches, all branches are computed and the lane takes its own. Element-wise vector
+// library branches, the branches are computed (rare ones only when a lane needs them) and each
+// lane takes its own. Element-wise vector
 // arithmetic rounds like the scalar instruction, conversions round like the scalar casts, and the
 // fused multiply-adds are explicit (the project compiles with -ffp-contract=off).
 //
@@ -25,7 +26,6 @@ namespace LUSTRINE_FORM_NAMESPACE
 {
 constexpr int width = LUSTRINE_FORM_WIDTH;
 constexpr int half = width / 2;
-constexpr bool fused = LUSTRINE_FORM_FUSED != 0;
 
 typedef float Floats __attribute__ ((vector_size (4 * width)));
 typedef int32_t Ints __attribute__ ((vector_size (4 * width)));
@@ -143,19 +143,21 @@ template <typename Half, int... Lane>
     e = e - hxs;
 
     const Bits kInExponent = bitsAs<Bits> (k) << 23;
-    const auto scaleByTwoToK = [kInExponent] (Floats y) { return asFloats (asBits (y) + kInExponent); };
-    const Floats twoToMinusK = asFloats (bitsAs<Bits> (splat<Ints> (0x7f) - k) << 23);
+    const auto scaleByTwoToK = [kInExponent] (Floats v) { return asFloats (asBits (v) + kInExponent); };
 
-    const Floats kMinusOne = 0.5f * (xr - e) - 0.5f;
-    const Floats kOne = xr < -0.25f ? -2.0f * (e - (xr + 0.5f)) : 1.0f + 2.0f * (xr - e);
-    const Floats kFar = scaleByTwoToK (1.0f - (e - xr)) - 1.0f;
-    const Floats kBelow23 = scaleByTwoToK ((1.0f - twoToMinusK) - (e - xr));
-    const Floats kFrom23 = scaleByTwoToK ((xr - (e + twoToMinusK)) + 1.0f);
-
-    Floats y = k < 23 ? kBelow23 : kFrom23;
-    y = (k <= -2) | (k > 56) ? kFar : y;
-    y = k == 1 ? kOne : y;
-    y = k == -1 ? kMinusOne : y;
+    // k <= -2 or k > 56, then k from 2 to 56 (only from tanhf's arguments of 2 and up, so only
+    // computed when a lane has one), k = -1 and k = 0. (k = 1 needs an argument between ln2 / 2
+    // and 3 ln2 / 2, which tanhf never gives.)
+    Floats y = scaleByTwoToK (1.0f - (e - xr)) - 1.0f;
+    const Ints middle = (k >= 2) & (k <= 56);
+    if (anyLane (middle))
+    {
+        const Floats twoToMinusK = asFloats (bitsAs<Bits> (splat<Ints> (0x7f) - k) << 23);
+        const Floats kBelow23 = scaleByTwoToK ((1.0f - twoToMinusK) - (e - xr));
+        const Floats kFrom23 = scaleByTwoToK ((xr - (e + twoToMinusK)) + 1.0f);
+        y = middle ? (k < 23 ? kBelow23 : kFrom23) : y;
+    }
+    y = k == -1 ? 0.5f * (xr - e) - 0.5f : y;
     y = k == 0 ? withoutReduction : y;
     return hx < 0x33000000u ? x : y;
 }
@@ -523,6 +525,149 @@ void negativeShapeBlock (const float* in, float* out, int n) noexcept
         runBlock (power, power, count, OuterOfOnePlusForm {});
         for (int i = 0; i < count; ++i)
             out[start + i] = in[start + i] / power[i];
+    }
+}
+
+//==============================================================================
+// Packs a block's positive values and its other values (negative, or NaN) into two lists, and
+// puts the lists' results back in place, zeros passing through unchanged.
+#if LUSTRINE_FORM_WIDTH == 16
+struct SignPacker
+{
+    // The lanes of a step of 16 that lie inside the block.
+    static __mmask16 inside (int remaining) noexcept
+    {
+        return remaining >= 16 ? static_cast<__mmask16> (0xffff) : static_cast<__mmask16> ((1u << remaining) - 1u);
+    }
+
+    static void pack (const float* in, int n, float* positive, int& numPositive, float* other, int& numOther) noexcept
+    {
+        for (int i = 0; i < n; i += 16)
+        {
+            const __mmask16 valid = inside (n - i);
+            const __m512 y = _mm512_maskz_loadu_ps (valid, in + i);
+            const __mmask16 isPositive = _mm512_mask_cmp_ps_mask (valid, y, _mm512_setzero_ps(), _CMP_GT_OQ);
+            const __mmask16 isOther = _mm512_mask_cmp_ps_mask (valid, y, _mm512_setzero_ps(), _CMP_NEQ_UQ) & ~isPositive;
+            _mm512_storeu_ps (positive + numPositive, _mm512_maskz_compress_ps (isPositive, y));
+            _mm512_storeu_ps (other + numOther, _mm512_maskz_compress_ps (isOther, y));
+            numPositive += __builtin_popcount (isPositive);
+            numOther += __builtin_popcount (isOther);
+        }
+    }
+
+    static void unpack (const float* in, int n, const float* positive, const float* other, float* out) noexcept
+    {
+        int p = 0, o = 0;
+        for (int i = 0; i < n; i += 16)
+        {
+            const __mmask16 valid = inside (n - i);
+            const __m512 y = _mm512_maskz_loadu_ps (valid, in + i);
+            const __mmask16 isPositive = _mm512_mask_cmp_ps_mask (valid, y, _mm512_setzero_ps(), _CMP_GT_OQ);
+            const __mmask16 isOther = _mm512_mask_cmp_ps_mask (valid, y, _mm512_setzero_ps(), _CMP_NEQ_UQ) & ~isPositive;
+            __m512 result = _mm512_mask_expand_ps (y, isPositive, _mm512_loadu_ps (positive + p));
+            result = _mm512_mask_expand_ps (result, isOther, _mm512_loadu_ps (other + o));
+            _mm512_mask_storeu_ps (out + i, valid, result);
+            p += __builtin_popcount (isPositive);
+            o += __builtin_popcount (isOther);
+        }
+    }
+};
+#elif LUSTRINE_FORM_WIDTH == 8
+// Four lanes at a time with byte shuffles: for each 4-bit lane mask, the shuffle that moves the
+// chosen lanes to the front (packing) and the one that moves them back (unpacking).
+struct SignShuffles
+{
+    alignas (16) uint8_t pack[16][16] {};
+    alignas (16) uint8_t unpack[16][16] {};
+    uint8_t count[16] {};
+
+    constexpr SignShuffles()
+    {
+        for (int mask = 0; mask < 16; ++mask)
+        {
+            int packed = 0;
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const bool chosen = (mask & (1 << lane)) != 0;
+                for (int byte = 0; byte < 4; ++byte)
+                {
+                    unpack[mask][4 * lane + byte] = chosen ? static_cast<uint8_t> (4 * packed + byte) : 0x80;
+                    if (chosen)
+                        pack[mask][4 * packed + byte] = static_cast<uint8_t> (4 * lane + byte);
+                }
+                packed += chosen ? 1 : 0;
+            }
+            for (int byte = 4 * packed; byte < 16; ++byte)
+                pack[mask][byte] = 0x80;
+            count[mask] = static_cast<uint8_t> (packed);
+        }
+    }
+};
+
+constexpr SignShuffles signShuffles;
+
+struct SignPacker
+{
+    static __m128i control (const uint8_t (&table)[16][16], int mask) noexcept
+    {
+        return _mm_load_si128 (reinterpret_cast<const __m128i*> (table[mask]));
+    }
+
+    static void pack (const float* in, int n, float* positive, int& numPositive, float* other, int& numOther) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 y = _mm_loadu_ps (in + i);
+            const int isPositive = _mm_movemask_ps (_mm_cmpgt_ps (y, _mm_setzero_ps()));
+            const int isOther = _mm_movemask_ps (_mm_cmpneq_ps (y, _mm_setzero_ps())) & ~isPositive;
+            const __m128i bits = _mm_castps_si128 (y);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (positive + numPositive), _mm_shuffle_epi8 (bits, control (signShuffles.pack, isPositive)));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (other + numOther), _mm_shuffle_epi8 (bits, control (signShuffles.pack, isOther)));
+            numPositive += signShuffles.count[isPositive];
+            numOther += signShuffles.count[isOther];
+        }
+        ScalarSignPacker::pack (in + i, n - i, positive, numPositive, other, numOther);
+    }
+
+    static void unpack (const float* in, int n, const float* positive, const float* other, float* out) noexcept
+    {
+        int p = 0, o = 0, i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 y = _mm_loadu_ps (in + i);
+            const __m128 positiveLanes = _mm_cmpgt_ps (y, _mm_setzero_ps());
+            const __m128 otherLanes = _mm_andnot_ps (positiveLanes, _mm_cmpneq_ps (y, _mm_setzero_ps()));
+            const int isPositive = _mm_movemask_ps (positiveLanes), isOther = _mm_movemask_ps (otherLanes);
+            const __m128 fromPositive = _mm_castsi128_ps (_mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (positive + p)),
+                                                                            control (signShuffles.unpack, isPositive)));
+            const __m128 fromOther = _mm_castsi128_ps (_mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (other + o)),
+                                                                         control (signShuffles.unpack, isOther)));
+            _mm_storeu_ps (out + i, _mm_blendv_ps (_mm_blendv_ps (y, fromPositive, positiveLanes), fromOther, otherLanes));
+            p += signShuffles.count[isPositive];
+            o += signShuffles.count[isOther];
+        }
+        ScalarSignPacker::unpack (in + i, n - i, positive + p, other + o, out + i);
+    }
+};
+#else
+using SignPacker = ScalarSignPacker;
+#endif
+
+// shape (y) for every value of a block: tanhf above zero, y / powf (1 + powf (|y|, n), p) below
+// (and for NaN), zeros as they are. Each function runs over a packed list of its own.
+void shapeBlock (const float* in, float* out, int n) noexcept
+{
+    constexpr int piece = 256;
+    alignas (64) float positive[piece + 16], other[piece + 16];
+    for (int start = 0; start < n; start += piece)
+    {
+        const int count = n - start < piece ? n - start : piece;
+        int numPositive = 0, numOther = 0;
+        SignPacker::pack (in + start, count, positive, numPositive, other, numOther);
+        tanhBlock (positive, positive, numPositive);
+        negativeShapeBlock (other, other, numOther);
+        SignPacker::unpack (in + start, count, positive, other, out + start);
     }
 }
 } // namespace LUSTRINE_FORM_NAMESPACE

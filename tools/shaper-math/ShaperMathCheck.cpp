@@ -3,13 +3,15 @@
 // float of both signs, both infinities and every NaN).
 //
 // usage: lustrine-shaper-math-check [--form chosen|all|avx512|avx2|sse2] [--function tanh|inner|outer]
-//                                   [--every N] [--expect FORM] [--coverage] [--hard-cases]
+//                                   [--every N] [--expect FORM] [--flush-denormals] [--coverage]
+//                                   [--hard-cases]
 //   --form      the form to compare (default: the one the start-up check chose; all: every vector
 //               form this processor runs that the start-up check accepts)
 //   --function  one function only (default: all three)
 //   --every N   every N-th bit pattern only (default 1: all of them)
 //   --expect    fail unless the start-up check chose this form (avx512, avx2, sse2, library, or
 //               widest: the widest this processor runs)
+//   --flush-denormals  compare with denormals flushed to zero, as the plug-in's wet path runs
 //   --coverage  check that the start-up table takes every path through the routines that any
 //               input takes (branches, table entries, special ranges)
 //   --hard-cases  print inputs where the forms round differently from each other or from the
@@ -17,6 +19,7 @@
 #include "dsp/ShaperMath.h"
 
 #include <algorithm>
+#include <xmmintrin.h>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -319,7 +322,7 @@ int main (int argc, char* argv[])
 {
     std::string formName = "chosen", expected, only;
     uint64_t every = 1;
-    bool hardCases = false, coverage = false;
+    bool hardCases = false, coverage = false, flushDenormals = false;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -330,6 +333,7 @@ int main (int argc, char* argv[])
         else if (arg == "--expect" && i + 1 < argc) expected = argv[++i];
         else if (arg == "--hard-cases") hardCases = true;
         else if (arg == "--coverage") coverage = true;
+        else if (arg == "--flush-denormals") flushDenormals = true;
         else
         {
             std::fprintf (stderr, "unknown argument %s\n", arg.c_str());
@@ -378,6 +382,10 @@ int main (int argc, char* argv[])
 
     if (coverage)
         return checkCoverage() == 0 ? 0 : 1;
+
+    // Flush-to-zero and denormals-are-zero, the mode juce::ScopedNoDenormals sets on x86.
+    if (flushDenormals)
+        _mm_setcsr (_mm_getcsr() | 0x8040u);
 
     for (const auto& f : functions)
     {
