@@ -190,11 +190,18 @@ constexpr int HarmonicExciter::laneStride() noexcept
 template <int Bands, bool Stereo, int Width>
 inline void HarmonicExciter::runChunks (float* left, float* right, int numSamples) noexcept
 {
+    constexpr int lanes = Stereo ? 2 * Bands : Bands;
+    auto bandStates = bandLanes.loadStates<lanes, Width>();
+    auto dcStates = dcLanes.loadStates<lanes, Width>();
+
     ChunkPipeline<chunkSamples>::run (
         numSamples,
-        [&] (int i, int row) __attribute__ ((always_inline)) { filterSample<Bands, Stereo, Width> (left, right, i, row); },
+        [&] (int i, int row) __attribute__ ((always_inline)) { filterSample<Bands, Stereo, Width> (left, right, i, row, bandStates); },
         [&] (int, int count) __attribute__ ((always_inline)) { shapeChunk<Bands, Stereo> (count); },
-        [&] (int i, int row) __attribute__ ((always_inline)) { sumSample<Bands, Stereo, Width> (left, right, i, row); });
+        [&] (int i, int row) __attribute__ ((always_inline)) { sumSample<Bands, Stereo, Width> (left, right, i, row, dcStates); });
+
+    bandLanes.storeStates (bandStates);
+    dcLanes.storeStates (dcStates);
 }
 
 #if LUSTRINE_WIDE_LANES
@@ -207,7 +214,8 @@ __attribute__ ((target ("avx"))) void HarmonicExciter::runLanesWide (float* left
 
 // The band filters only see the input, so they can run a chunk ahead of the shapers.
 template <int Bands, bool Stereo, int Width>
-inline void HarmonicExciter::filterSample (const float* left, const float* right, int i, int row) noexcept
+inline void HarmonicExciter::filterSample (const float* left, const float* right, int i, int row,
+                                           LaneStates<Bands, Stereo, Width>& states) noexcept
 {
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr int stride = laneStride<Bands, Stereo>();
@@ -222,7 +230,7 @@ inline void HarmonicExciter::filterSample (const float* left, const float* right
             in[g][w] = k >= lanes ? 0.0 : static_cast<double> ((Stereo && (k & 1) != 0) ? right[i] : left[i]);
         }
 
-    bandLanes.step<lanes, Width> (in, scratch.filtered + row * stride);
+    bandLanes.step<lanes, Width> (states, in, scratch.filtered + row * stride);
 }
 
 // Each value of a chunk goes through the shaper with its lane's exponent; with the usual one, the
@@ -244,7 +252,7 @@ void HarmonicExciter::shapeChunk (int count) noexcept
 }
 
 template <int Bands, bool Stereo, int Width>
-inline void HarmonicExciter::sumSample (float* left, float* right, int i, int row) noexcept
+inline void HarmonicExciter::sumSample (float* left, float* right, int i, int row, LaneStates<Bands, Stereo, Width>& states) noexcept
 {
     constexpr int lanes = Stereo ? 2 * Bands : Bands;
     constexpr int stride = laneStride<Bands, Stereo>();
@@ -258,7 +266,7 @@ inline void HarmonicExciter::sumSample (float* left, float* right, int i, int ro
         LaneVectors<Width>::loadFloats (in[g], scratch.shaped + row * stride + Width * g);
 
     alignas (32) float z[stride];
-    dcLanes.step<lanes, Width> (in, z);
+    dcLanes.step<lanes, Width> (states, in, z);
 
     // Every lane's contribution at once; a band that is off adds the exact zeros behind them.
     alignas (32) float contribution[maxLanes + 2];

@@ -102,12 +102,18 @@ private:
 #endif
     template <int Bands, bool Stereo, int Width>
     [[gnu::always_inline]] inline void runChunks (float* left, float* right, int numSamples) noexcept;
+    using Lanes = TptFilterLanes<static_cast<std::size_t> (maxLanes)>;
     template <int Bands, bool Stereo, int Width>
-    [[gnu::always_inline]] inline void filterSample (const float* left, const float* right, int i, int row) noexcept;
+    using LaneStates = Lanes::States<Stereo ? 2 * Bands : Bands, Width>;
+
+    template <int Bands, bool Stereo, int Width>
+    [[gnu::always_inline]] inline void filterSample (const float* left, const float* right, int i, int row,
+                                                     LaneStates<Bands, Stereo, Width>& states) noexcept;
     template <int Bands, bool Stereo>
     void shapeChunk (int count) noexcept;
     template <int Bands, bool Stereo, int Width>
-    [[gnu::always_inline]] inline void sumSample (float* left, float* right, int i, int row) noexcept;
+    [[gnu::always_inline]] inline void sumSample (float* left, float* right, int i, int row,
+                                                  LaneStates<Bands, Stereo, Width>& states) noexcept;
 
     HarmonicBand bands[numBands];
     GainRamp bandGainSmoother[numBands];
@@ -116,6 +122,6 @@ private:
     bool wideLanes = false;
     ShaperMath::Form mathForm = ShaperMath::Form::libraryCalls;
     ChunkScratch scratch {};
-    TptFilterLanes<static_cast<std::size_t> (maxLanes)> bandLanes;
-    TptFilterLanes<static_cast<std::size_t> (maxLanes)> dcLanes;
+    Lanes bandLanes;
+    Lanes dcLanes;
 };

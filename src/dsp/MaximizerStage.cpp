@@ -154,13 +154,17 @@ void MaximizerStage::runSaturator (float* left, float* right, int numSamples, fl
         post.load (c, deEmphasis[c]);
     }
 
-    const auto shelve = [left, right] (TptFilterLanes<2>& lanes, int i) __attribute__ ((always_inline))
+    auto preStates = pre.loadStates<channels, 2>();
+    auto postStates = post.loadStates<channels, 2>();
+
+    const auto shelve = [left, right] (const TptFilterLanes<2>& lanes, TptFilterLanes<2>::States<channels, 2>& states, int i)
+        __attribute__ ((always_inline))
     {
         LaneVectors<2>::Doubles in[1];
         in[0][0] = left[i];
         in[0][1] = Stereo ? right[i] : 0.0f;
         float y[2];
-        lanes.step<channels, 2> (in, y);
+        lanes.step<channels, 2> (states, in, y);
         left[i] = y[0];
         if (Stereo)
             right[i] = y[1];
@@ -168,15 +172,17 @@ void MaximizerStage::runSaturator (float* left, float* right, int numSamples, fl
 
     ChunkPipeline<chunk>::run (
         numSamples,
-        [&] (int i, int) __attribute__ ((always_inline)) { shelve (pre, i); },
+        [&] (int i, int) __attribute__ ((always_inline)) { shelve (pre, preStates, i); },
         [&] (int start, int count) __attribute__ ((always_inline))
         {
             saturateBlock (left + start, count, D);
             if (Stereo)
                 saturateBlock (right + start, count, D);
         },
-        [&] (int i, int) __attribute__ ((always_inline)) { shelve (post, i); });
+        [&] (int i, int) __attribute__ ((always_inline)) { shelve (post, postStates, i); });
 
+    pre.storeStates (preStates);
+    post.storeStates (postStates);
     for (int c = 0; c < channels; ++c)
     {
         pre.storeState (c, emphasis[c]);

@@ -70,13 +70,44 @@ struct alignas (32) TptFilterLanes
         f.ic2eq = ic2[lane];
     }
 
+    // The states of lanes 0..N-1 as vectors of Width lanes, for a run of steps: held in locals,
+    // they stay in registers from one sample to the next instead of going through memory.
+    template <int N, int Width>
+    struct States
+    {
+        static constexpr int groups = (N + Width - 1) / Width;
+        typename LaneVectors<Width>::Doubles ic1[groups], ic2[groups];
+    };
+
+    template <int N, int Width>
+    [[gnu::always_inline]] inline States<N, Width> loadStates() const noexcept
+    {
+        States<N, Width> states;
+        for (int g = 0; g < States<N, Width>::groups; ++g)
+        {
+            load (states.ic1[g], ic1 + Width * g);
+            load (states.ic2[g], ic2 + Width * g);
+        }
+        return states;
+    }
+
+    template <int N, int Width>
+    [[gnu::always_inline]] inline void storeStates (const States<N, Width>& states) noexcept
+    {
+        for (int g = 0; g < States<N, Width>::groups; ++g)
+        {
+            store (ic1 + Width * g, states.ic1[g]);
+            store (ic2 + Width * g, states.ic2[g]);
+        }
+    }
+
     // Steps lanes 0..N-1, Width at a time (2 or 4): group g of the inputs feeds lanes
     // Width*g onwards, and y receives N outputs rounded up to a whole vector. The inputs come in
     // registers, the outputs leave as whole vectors. Always inlined, so a caller compiled for
     // wider vectors gets wide code.
     template <int N, int Width>
-    [[gnu::always_inline]] inline void step (const typename LaneVectors<Width>::Doubles (&in)[(N + Width - 1) / Width],
-                                             float* __restrict y) noexcept
+    [[gnu::always_inline]] inline void step (States<N, Width>& states, const typename LaneVectors<Width>::Doubles (&in)[(N + Width - 1) / Width],
+                                             float* __restrict y) const noexcept
     {
         using Vector = typename LaneVectors<Width>::Doubles;
         constexpr int groups = (N + Width - 1) / Width;
@@ -89,8 +120,8 @@ struct alignas (32) TptFilterLanes
         for (int g = 0; g < groups; ++g)
         {
             const int k = Width * g;
-            Vector s1, s2, g1, g2, g3, h0, h1, h2;
-            load (s1, ic1 + k); load (s2, ic2 + k);
+            const Vector s1 = states.ic1[g], s2 = states.ic2[g];
+            Vector g1, g2, g3, h0, h1, h2;
             load (g1, a1 + k); load (g2, a2 + k); load (g3, a3 + k);
             load (h0, m0 + k); load (h1, m1 + k); load (h2, m2 + k);
 
@@ -101,8 +132,8 @@ struct alignas (32) TptFilterLanes
             const Vector newIc2 = 2.0 * lowRaw - s2;
             const Vector band = (bandRaw + c) + (-c);
             const Vector low = (lowRaw + c) + (-c);
-            store (ic1 + k, (newIc1 + c) + (-c));
-            store (ic2 + k, (newIc2 + c) + (-c));
+            states.ic1[g] = (newIc1 + c) + (-c);
+            states.ic2[g] = (newIc2 + c) + (-c);
 
             const Vector out = h0 * in[g] + h1 * band + h2 * low;
             LaneVectors<Width>::storeFloats (y + k, out);

@@ -19,7 +19,9 @@
 #include "dsp/ShaperMath.h"
 
 #include <algorithm>
-#include <xmmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+ #include <xmmintrin.h>
+#endif
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -385,7 +387,14 @@ int main (int argc, char* argv[])
 
     // Flush-to-zero and denormals-are-zero, the mode juce::ScopedNoDenormals sets on x86.
     if (flushDenormals)
+    {
+#if defined(__x86_64__) || defined(__i386__)
         _mm_setcsr (_mm_getcsr() | 0x8040u);
+#else
+        std::fprintf (stderr, "--flush-denormals is for x86 processors\n");
+        return 2;
+#endif
+    }
 
     for (const auto& f : functions)
     {
