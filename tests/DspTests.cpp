@@ -1,5 +1,6 @@
 #include "TestHelpers.h"
 
+#include "dsp/FloatBits.h"
 #include "dsp/HarmonicExciter.h"
 #include "dsp/MaximizerStage.h"
 #include "dsp/PeakEnvelope.h"
@@ -268,12 +269,7 @@ float perturbed (int function, float x, float (*library) (float))
     const float y = library (x);
     if (function != perturbedFunction || ! sameBits (x, ShaperMath::checkedInput (function, perturbedIndex)))
         return y;
-    uint32_t bits;
-    std::memcpy (&bits, &y, sizeof (bits));
-    bits ^= 1u;
-    float changed;
-    std::memcpy (&changed, &bits, sizeof (changed));
-    return changed;
+    return floatWithBits (bitsOf (y) ^ 1u);
 }
 float perturbedTanh (float x) { return perturbed (0, x, ShaperMath::libraryReferences().tanh); }
 float perturbedInner (float x) { return perturbed (1, x, ShaperMath::libraryReferences().innerPower); }

@@ -211,27 +211,24 @@ __attribute__ ((target ("avx"))) void HalfBandOversampler::downsampleChannelWide
 }
 #endif
 
+void HalfBandOversampler::resample (bool upward, ChannelState& state, const float* input, float* output, int numSamples) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    if (wide)
+        return upward ? upsampleChannelWide (state, input, output, numSamples)
+                      : downsampleChannelWide (state, input, output, numSamples);
+#endif
+    return upward ? upsampleChannel<4> (state, input, output, numSamples) : downsampleChannel<4> (state, input, output, numSamples);
+}
+
 juce::dsp::AudioBlock<float> HalfBandOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& inputBlock) noexcept
 {
     if (! ready)
         return {};
 
     const int numSamples = std::min (static_cast<int> (inputBlock.getNumSamples()), capacity);
-    const size_t used = std::min (inputBlock.getNumChannels(), numChannels);
-
-    for (size_t c = 0; c < used; ++c)
-    {
-        const float* in = inputBlock.getChannelPointer (c);
-        float* out = buffer.getWritePointer (static_cast<int> (c));
-#if defined(__x86_64__) || defined(__i386__)
-        if (wide)
-        {
-            upsampleChannelWide (channels[c], in, out, numSamples);
-            continue;
-        }
-#endif
-        upsampleChannel<4> (channels[c], in, out, numSamples);
-    }
+    for (size_t c = 0; c < std::min (inputBlock.getNumChannels(), numChannels); ++c)
+        resample (true, channels[c], inputBlock.getChannelPointer (c), buffer.getWritePointer (static_cast<int> (c)), numSamples);
 
     return juce::dsp::AudioBlock<float> (buffer).getSubBlock (0, static_cast<size_t> (numSamples) * 2);
 }
@@ -242,19 +239,6 @@ void HalfBandOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& outp
         return;
 
     const int numSamples = std::min (static_cast<int> (outputBlock.getNumSamples()), capacity);
-    const size_t used = std::min (outputBlock.getNumChannels(), numChannels);
-
-    for (size_t c = 0; c < used; ++c)
-    {
-        const float* in = buffer.getReadPointer (static_cast<int> (c));
-        float* out = outputBlock.getChannelPointer (c);
-#if defined(__x86_64__) || defined(__i386__)
-        if (wide)
-        {
-            downsampleChannelWide (channels[c], in, out, numSamples);
-            continue;
-        }
-#endif
-        downsampleChannel<4> (channels[c], in, out, numSamples);
-    }
+    for (size_t c = 0; c < std::min (outputBlock.getNumChannels(), numChannels); ++c)
+        resample (false, channels[c], buffer.getReadPointer (static_cast<int> (c)), outputBlock.getChannelPointer (c), numSamples);
 }

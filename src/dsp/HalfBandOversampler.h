@@ -61,6 +61,8 @@ private:
     [[gnu::always_inline]] inline void upsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept;
     template <int Width>
     [[gnu::always_inline]] inline void downsampleChannel (ChannelState& state, const float* input, float* output, int numSamples) noexcept;
+    // One channel up or down, at the width in use.
+    void resample (bool upward, ChannelState& state, const float* input, float* output, int numSamples) noexcept;
 #if defined(__x86_64__) || defined(__i386__)
     __attribute__ ((target ("avx"))) void upsampleChannelWide (ChannelState&, const float*, float*, int) noexcept;
     __attribute__ ((target ("avx"))) void downsampleChannelWide (ChannelState&, const float*, float*, int) noexcept;

@@ -1,5 +1,7 @@
 #include "dsp/ShaperMath.h"
 
+#include "dsp/FloatBits.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -64,9 +66,6 @@ struct ScalarSignPacker
  #define LUSTRINE_FORM_WIDTH 16
  #define LUSTRINE_FORM_FUSED 1
  #include "dsp/ShaperMathForm.h"
- #undef LUSTRINE_FORM_NAMESPACE
- #undef LUSTRINE_FORM_WIDTH
- #undef LUSTRINE_FORM_FUSED
  #if defined(__clang__)
   #pragma clang attribute pop
  #else
@@ -83,9 +82,6 @@ struct ScalarSignPacker
  #define LUSTRINE_FORM_WIDTH 8
  #define LUSTRINE_FORM_FUSED 1
  #include "dsp/ShaperMathForm.h"
- #undef LUSTRINE_FORM_NAMESPACE
- #undef LUSTRINE_FORM_WIDTH
- #undef LUSTRINE_FORM_FUSED
  #if defined(__clang__)
   #pragma clang attribute pop
  #else
@@ -97,9 +93,6 @@ struct ScalarSignPacker
  #define LUSTRINE_FORM_WIDTH 4
  #define LUSTRINE_FORM_FUSED 0
  #include "dsp/ShaperMathForm.h"
- #undef LUSTRINE_FORM_NAMESPACE
- #undef LUSTRINE_FORM_WIDTH
- #undef LUSTRINE_FORM_FUSED
 #endif
 
 namespace
@@ -107,20 +100,6 @@ namespace
 float libraryTanh (float x) { return ::tanhf (x); }
 float libraryInnerPower (float x) { return ::powf (x, ShaperMath::innerExponent); }
 float libraryOuterPower (float x) { return ::powf (x, ShaperMath::outerExponent); }
-
-float fromBits (uint32_t bits)
-{
-    float f;
-    std::memcpy (&f, &bits, sizeof (f));
-    return f;
-}
-
-uint32_t toBits (float f)
-{
-    uint32_t bits;
-    std::memcpy (&bits, &f, sizeof (bits));
-    return bits;
-}
 
 enum CheckedFunction
 {
@@ -296,12 +275,12 @@ bool ShaperMath::agreesWith (Form form, const References& references) noexcept
         {
             const int n = static_cast<int> (std::min<std::size_t> (chunk, inputs.size() - start));
             for (int i = 0; i < n; ++i)
-                in[i] = fromBits (inputs[start + static_cast<std::size_t> (i)]);
+                in[i] = floatWithBits (inputs[start + static_cast<std::size_t> (i)]);
 
             blocks[f] (form, in, out, n);
 
             for (int i = 0; i < n; ++i)
-                if (toBits (out[i]) != toBits (library[f] (in[i])))
+                if (bitsOf (out[i]) != bitsOf (library[f] (in[i])))
                     return false;
         }
     }
@@ -329,7 +308,7 @@ int ShaperMath::numCheckedInputs (int function) noexcept
 
 float ShaperMath::checkedInput (int function, int index) noexcept
 {
-    return fromBits (checkTable().inputs[function][static_cast<std::size_t> (index)]);
+    return floatWithBits (checkTable().inputs[function][static_cast<std::size_t> (index)]);
 }
 
 const char* ShaperMath::nameOf (Form form) noexcept
@@ -345,46 +324,67 @@ const char* ShaperMath::nameOf (Form form) noexcept
 }
 
 //==============================================================================
-void ShaperMath::tanhBlock (Form form, const float* in, float* out, int n) noexcept
+namespace
+{
+using Block = void (*) (const float*, float*, int);
+
+struct FormBlocks
+{
+    Block tanh, innerPower, outerPower, negativeShape, shape;
+};
+
+// A vector form's block functions, or null for the library calls.
+const FormBlocks* blocksOf (ShaperMath::Form form) noexcept
 {
 #if LUSTRINE_VECTOR_MATH
-    if (form == Form::avx512) return avx512Form::tanhBlock (in, out, n);
-    if (form == Form::avx2) return avx2Form::tanhBlock (in, out, n);
-    if (form == Form::sse2) return sse2Form::tanhBlock (in, out, n);
+    static constexpr FormBlocks avx512 { avx512Form::tanhBlock, avx512Form::innerPowerBlock, avx512Form::outerPowerBlock,
+                                         avx512Form::negativeShapeBlock, avx512Form::shapeBlock };
+    static constexpr FormBlocks avx2 { avx2Form::tanhBlock, avx2Form::innerPowerBlock, avx2Form::outerPowerBlock,
+                                       avx2Form::negativeShapeBlock, avx2Form::shapeBlock };
+    static constexpr FormBlocks sse2 { sse2Form::tanhBlock, sse2Form::innerPowerBlock, sse2Form::outerPowerBlock,
+                                       sse2Form::negativeShapeBlock, sse2Form::shapeBlock };
+    switch (form)
+    {
+        case ShaperMath::Form::avx512:       return &avx512;
+        case ShaperMath::Form::avx2:         return &avx2;
+        case ShaperMath::Form::sse2:         return &sse2;
+        case ShaperMath::Form::libraryCalls: break;
+    }
+#else
+    (void) form;
 #endif
+    return nullptr;
+}
+} // namespace
+
+void ShaperMath::tanhBlock (Form form, const float* in, float* out, int n) noexcept
+{
+    if (const auto* blocks = blocksOf (form))
+        return blocks->tanh (in, out, n);
     for (int i = 0; i < n; ++i)
         out[i] = ::tanhf (in[i]);
 }
 
 void ShaperMath::innerPowerBlock (Form form, const float* in, float* out, int n) noexcept
 {
-#if LUSTRINE_VECTOR_MATH
-    if (form == Form::avx512) return avx512Form::innerPowerBlock (in, out, n);
-    if (form == Form::avx2) return avx2Form::innerPowerBlock (in, out, n);
-    if (form == Form::sse2) return sse2Form::innerPowerBlock (in, out, n);
-#endif
+    if (const auto* blocks = blocksOf (form))
+        return blocks->innerPower (in, out, n);
     for (int i = 0; i < n; ++i)
         out[i] = ::powf (in[i], innerExponent);
 }
 
 void ShaperMath::outerPowerBlock (Form form, const float* in, float* out, int n) noexcept
 {
-#if LUSTRINE_VECTOR_MATH
-    if (form == Form::avx512) return avx512Form::outerPowerBlock (in, out, n);
-    if (form == Form::avx2) return avx2Form::outerPowerBlock (in, out, n);
-    if (form == Form::sse2) return sse2Form::outerPowerBlock (in, out, n);
-#endif
+    if (const auto* blocks = blocksOf (form))
+        return blocks->outerPower (in, out, n);
     for (int i = 0; i < n; ++i)
         out[i] = ::powf (in[i], outerExponent);
 }
 
 void ShaperMath::shapeBlock (Form form, const float* in, float* out, int n) noexcept
 {
-#if LUSTRINE_VECTOR_MATH
-    if (form == Form::avx512) return avx512Form::shapeBlock (in, out, n);
-    if (form == Form::avx2) return avx2Form::shapeBlock (in, out, n);
-    if (form == Form::sse2) return sse2Form::shapeBlock (in, out, n);
-#endif
+    if (const auto* blocks = blocksOf (form))
+        return blocks->shape (in, out, n);
     constexpr int piece = 256;
     float positive[piece + 1], other[piece + 1];
     for (int start = 0; start < n; start += piece)
@@ -400,11 +400,8 @@ void ShaperMath::shapeBlock (Form form, const float* in, float* out, int n) noex
 
 void ShaperMath::negativeShapeBlock (Form form, const float* in, float* out, int n) noexcept
 {
-#if LUSTRINE_VECTOR_MATH
-    if (form == Form::avx512) return avx512Form::negativeShapeBlock (in, out, n);
-    if (form == Form::avx2) return avx2Form::negativeShapeBlock (in, out, n);
-    if (form == Form::sse2) return sse2Form::negativeShapeBlock (in, out, n);
-#endif
+    if (const auto* blocks = blocksOf (form))
+        return blocks->negativeShape (in, out, n);
     // Each power over a piece as a pass of its own: the calls within a pass are independent, so
     // consecutive calls overlap instead of each waiting for the one before.
     constexpr int piece = 64;

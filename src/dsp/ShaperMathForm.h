@@ -3,7 +3,7 @@
 //   LUSTRINE_FORM_NAMESPACE  the namespace to put this form in,
 //   LUSTRINE_FORM_WIDTH      floats per vector (16 for AVX-512, 8 for AVX2, 4 for SSE2),
 //   LUSTRINE_FORM_FUSED      1 where the C library's powf runs its fused multiply-add variant.
-// It has no include guard on purpose.
+// It has no include guard on purpose, and undefines the three at its end.
 //
 // Each function repeats, lane by lane, the operations of the C library routine it stands for, in
 // the same order and precision, so every lane rounds exactly as the library does; where the
@@ -671,3 +671,7 @@ void shapeBlock (const float* in, float* out, int n) noexcept
     }
 }
 } // namespace LUSTRINE_FORM_NAMESPACE
+
+#undef LUSTRINE_FORM_NAMESPACE
+#undef LUSTRINE_FORM_WIDTH
+#undef LUSTRINE_FORM_FUSED

@@ -16,6 +16,7 @@
 //               input takes (branches, table entries, special ranges)
 //   --hard-cases  print inputs where the forms round differently from each other or from the
 //               correctly rounded result, for the start-up table
+#include "dsp/FloatBits.h"
 #include "dsp/ShaperMath.h"
 
 #include <algorithm>
@@ -56,20 +57,6 @@ const Function functions[] = {
     { "powf (x, 2.2391403f)", ShaperMath::outerPowerBlock, libraryOuter, exactOuter },
 };
 
-uint32_t toBits (float f)
-{
-    uint32_t b;
-    std::memcpy (&b, &f, sizeof (b));
-    return b;
-}
-
-float fromBits (uint32_t b)
-{
-    float f;
-    std::memcpy (&f, &b, sizeof (f));
-    return f;
-}
-
 bool parseForm (const std::string& name, Form& form)
 {
     if (name == "avx512") form = Form::avx512;
@@ -99,7 +86,7 @@ void sweep (uint64_t every, Visit&& visit)
     {
         int n = 0;
         for (; n < block && bits < (1ull << 32); ++n, bits += every)
-            in[(size_t) n] = fromBits ((uint32_t) bits);
+            in[(size_t) n] = floatWithBits ((uint32_t) bits);
         visit (in.data(), n);
     }
 }
@@ -115,11 +102,11 @@ int compare (const Function& f, Form form, uint64_t every)
         for (int i = 0; i < n; ++i)
         {
             const float expected = f.library (in[i]);
-            if (toBits (expected) != toBits (got[(size_t) i]))
+            if (bitsOf (expected) != bitsOf (got[(size_t) i]))
             {
                 if (mismatches < 10)
-                    std::printf ("  %s: input 0x%08x (%.9g): library 0x%08x, %s 0x%08x\n", f.name, toBits (in[i]), (double) in[i],
-                                 toBits (expected), ShaperMath::nameOf (form), toBits (got[(size_t) i]));
+                    std::printf ("  %s: input 0x%08x (%.9g): library 0x%08x, %s 0x%08x\n", f.name, bitsOf (in[i]), (double) in[i],
+                                 bitsOf (expected), ShaperMath::nameOf (form), bitsOf (got[(size_t) i]));
                 ++mismatches;
             }
         }
@@ -136,7 +123,7 @@ int compare (const Function& f, Form form, uint64_t every)
 bool correctlyRounded (const Function& f, float x, float got)
 {
     const float exact = (float) f.exact ((long double) x);
-    return toBits (exact) == toBits (got) || (std::isnan (exact) && std::isnan (got));
+    return bitsOf (exact) == bitsOf (got) || (std::isnan (exact) && std::isnan (got));
 }
 
 void printHardCases (const Function& f, int maxCount)
@@ -153,15 +140,15 @@ void printHardCases (const Function& f, int maxCount)
             f.block (Form::avx2, in, fused.data(), n);
             f.block (Form::sse2, in, plain.data(), n);
             for (int i = 0; i < n; ++i)
-                if (in[i] > 0.0f && std::isfinite (in[i]) && toBits (fused[(size_t) i]) != toBits (plain[(size_t) i]))
-                    fusedDiffers.push_back (toBits (in[i]));
+                if (in[i] > 0.0f && std::isfinite (in[i]) && bitsOf (fused[(size_t) i]) != bitsOf (plain[(size_t) i]))
+                    fusedDiffers.push_back (bitsOf (in[i]));
         });
 
     sweep (97, [&] (const float* in, int n) {
         f.block (Form::sse2, in, plain.data(), n);
         for (int i = 0; i < n; ++i)
             if (in[i] > 0.0f && std::isfinite (in[i]) && ! correctlyRounded (f, in[i], plain[(size_t) i]))
-                notCorrectlyRounded.push_back (toBits (in[i]));
+                notCorrectlyRounded.push_back (bitsOf (in[i]));
     });
 
     auto printSpread = [maxCount] (const char* what, const std::vector<uint32_t>& list) {
@@ -196,7 +183,7 @@ constexpr int numTanhBranches = 12;
 Features tanhFeatures (float x)
 {
     Features features;
-    const uint32_t jx = toBits (x), ix = jx & 0x7fffffffu;
+    const uint32_t jx = bitsOf (x), ix = jx & 0x7fffffffu;
     const int sign = (jx >> 31) != 0 ? 2 * numTanhBranches : 0;
     const bool atLeastOne = ix >= 0x3f800000u;
     const int argument = atLeastOne ? 0 : numTanhBranches;
@@ -208,7 +195,7 @@ Features tanhFeatures (float x)
     else
     {
         const float a = atLeastOne ? 2.0f * std::fabs (x) : -2.0f * std::fabs (x);
-        const uint32_t ha = toBits (a) & 0x7fffffffu;
+        const uint32_t ha = bitsOf (a) & 0x7fffffffu;
         int k = 0;
         if (ha > 0x3eb17218u)
             k = ha < 0x3f851592u ? (a < 0 ? -1 : 1) : (int) (0x1.715476p+0f * a + (a < 0 ? -0.5f : 0.5f));
@@ -232,7 +219,7 @@ constexpr int logEntryBase = 10, expEntryBase = 26; // 58 features in all
 Features powerFeatures (float x, double exponent)
 {
     Features features;
-    uint32_t ix = toBits (x);
+    uint32_t ix = bitsOf (x);
     if (2u * ix - 1u >= 2u * 0x7f800000u - 1u)
     {
         features.add (ix << 1 == 0 ? 0 : (ix & 0x7fffffffu) == 0x7f800000u ? 1 : 2);
@@ -245,7 +232,7 @@ Features powerFeatures (float x, double exponent)
     }
     if (ix < 0x00800000u)
     {
-        ix = (toBits (x * 0x1p23f) & 0x7fffffffu) - (23u << 23);
+        ix = (bitsOf (x * 0x1p23f) & 0x7fffffffu) - (23u << 23);
         features.add (4);
     }
     features.add (logEntryBase + (int) (((ix - 0x3f330000u) >> 19) & 15u));
