@@ -165,6 +165,39 @@ TEST (Processor, HQSwitchReportsLatencyInTheSameBlockAndKeepsSettings)
     EXPECT_EQ (m.driveSmoother.target, 1.5f);
 }
 
+// The limiter holds the Output level at the doubled rate; the down-sampling filter must not ring
+// over it. Hot, bright settings overshot by several dB before the level was held at the host rate.
+TEST (Processor, HQOutputNeverExceedsTheOutputLevel)
+{
+    struct Case { bool stereo; float outputDb; int block; float bandGainDb; } cases[] = {
+        { true, -0.1f, 512, 18.0f }, { true, -6.0f, 100, 12.0f }, { false, -0.1f, 333, 18.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = makePrepared (rate, c.block, c.stereo);
+        setLoudSettings (*p, c.bandGainDb);
+        setReal (*p, output, c.outputDb);
+        setParameter (*p, hq, 1.0f);
+
+        const int channels = c.stereo ? 2 : 1;
+        auto buffer = makeSignal (channels, 48000, rate);
+        buffer.applyGain (1.3f);
+        processInBlocks (*p, buffer, c.block);
+
+        // After the Blend's glide from the dry input at the start has settled.
+        const auto& outputParameter = p->parameter (output);
+        const float ceiling = juce::Decibels::decibelsToGain (outputParameter.getRange().convertFrom0to1 (outputParameter.getValue()));
+        float peak = 0.0f;
+        for (int ch = 0; ch < channels; ++ch)
+            peak = juce::jmax (peak, buffer.getMagnitude (ch, 4800, buffer.getNumSamples() - 4800));
+        // The Blend's glide to 100 % settles a hair short of it in single precision, leaving a
+        // trace of the dry input (about 1e-6); the overshoot held off here was several dB.
+        EXPECT_LE (peak, ceiling * 1.00001f) << (c.stereo ? "stereo" : "mono") << ", Output " << c.outputDb << " dB";
+        EXPECT_GT (peak, ceiling * 0.9f) << "the settings drive the limiter";
+    }
+}
+
 TEST (Processor, FirstPrepareWithRestoredHQRunsAtTwiceTheRate)
 {
     LustroAudioProcessor source (testing_helpers::testDocumentsRoot());

@@ -248,6 +248,7 @@ void LustroAudioProcessor::prepareDsp (double rate)
 {
     processingRate = rate;
     const float a = OnePoleSmoother::coefficientForRate (rate);
+    previousBlockCeiling = 0.0f;
 
     for (auto& line : dryDelay)
         line.setSize (dryDelayLength (rate));
@@ -453,11 +454,38 @@ void LustroAudioProcessor::processWet (const juce::dsp::ProcessContextReplacing<
     for (int c = 0; c < numChannels; ++c)
         dryGainSmoother[c].applyGain (block.getChannelPointer ((size_t) c), numSamples);
 
+    const bool limiting = maximizer.isLimiting();
+    const float ceilingBefore = maximizer.currentCeiling();
+
     exciter.process (left, right, numSamples);
     maximizer.process (left, right, numSamples);
 
     if (hqActive)
+    {
         oversampling->processSamplesDown (hostBlock);
+        if (limiting || maximizer.isLimiting())
+            holdCeilingAfterDownsampling (hostBlock, numChannels, ceilingBefore);
+    }
+}
+
+// The limiter holds the Output level at the doubled rate, but the down-sampling filter rings over
+// it on steep peaks (by several dB on hot, bright material). Samples beyond the level are held at
+// it; every other sample passes bit for bit. The level is the highest the limiter used over this
+// block and the one before, which the filter's memory still reaches, so a falling Output
+// setting cuts nothing the limiter let through.
+void LustroAudioProcessor::holdCeilingAfterDownsampling (juce::dsp::AudioBlock<float>& block, int numChannels,
+                                                          float ceilingBefore) noexcept
+{
+    const float ceilingNow = juce::jmax (ceilingBefore, maximizer.currentCeiling());
+    const float ceiling = juce::jmax (ceilingNow, previousBlockCeiling);
+    previousBlockCeiling = ceilingNow;
+
+    const int numSamples = (int) block.getNumSamples();
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* samples = block.getChannelPointer ((size_t) c);
+        juce::FloatVectorOperations::clip (samples, samples, -ceiling, ceiling, numSamples);
+    }
 }
 
 void LustroAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

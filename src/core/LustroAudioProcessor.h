@@ -116,6 +116,7 @@ private:
     void pushParameters (bool notifyHost, const float* values);
     void processChunk (juce::AudioBuffer<float>& buffer);
     void processWet (const juce::dsp::ProcessContextReplacing<float>& context);
+    void holdCeilingAfterDownsampling (juce::dsp::AudioBlock<float>& block, int numChannels, float ceilingBefore) noexcept;
     void blendWithDry (float* left, float* right, int numSamples) noexcept;
     void clearNonFiniteState() noexcept;
     int chunkLimit() const noexcept;
@@ -146,6 +147,7 @@ private:
     StereoMeter inputMeter, outputMeter;
     std::unique_ptr<HalfBandOversampler> oversampling;
     bool hqActive = false;
+    float previousBlockCeiling = 0.0f; // Output level the limiter used over the last HQ block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LustroAudioProcessor)
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "dsp/OnePoleSmoother.h"
+
+#include <cmath>
 #include "dsp/PeakEnvelope.h"
 #include "dsp/TptFilter.h"
 
@@ -32,6 +34,14 @@ public:
     float getGainReduction() const noexcept { return gainReductionMeter.load (std::memory_order_relaxed); }
 
     bool clearNonFiniteState() noexcept;
+
+    // True while the limiter holds the output at the Output level: Push above 0 %, or its
+    // smoother still on the way up to the top. At Push 0 % the stage only scales by Output.
+    bool isLimiting() const noexcept { return pushSmoother.y < 1.0f || pushSmoother.target < 1.0f; }
+
+    // The highest level the limiter lets through now: the Output setting, or more while the
+    // Output smoother is still gliding down from a higher one.
+    float currentCeiling() const noexcept { return std::fmax (outputSmoother.target, outputSmoother.y); }
 
 private:
     bool smoothersSettled() const noexcept;
