@@ -17,12 +17,17 @@ namespace host_tests
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
+inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& format, juce::String& error)
+{
+    return format == "VST3"
+        ? PluginLoader::load (format, juce::File (LUSTRINE_VST3_BUNDLE).getFullPathName(), {}, rate, blockSize, error)
+        : PluginLoader::load (format, LUSTRINE_LV2_URI, juce::File (LUSTRINE_LV2_BUNDLE_DIR).getFullPathName(), rate, blockSize, error);
+}
+
 inline std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& format)
 {
     juce::String error;
-    auto instance = format == "VST3"
-        ? PluginLoader::load (format, juce::File (LUSTRINE_VST3_BUNDLE).getFullPathName(), {}, rate, blockSize, error)
-        : PluginLoader::load (format, LUSTRINE_LV2_URI, juce::File (LUSTRINE_LV2_BUNDLE_DIR).getFullPathName(), rate, blockSize, error);
+    auto instance = loadPlugin (format, error);
     EXPECT_TRUE (error.isEmpty()) << error;
     return instance;
 }

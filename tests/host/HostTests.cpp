@@ -6,17 +6,28 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <iostream>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -228,6 +239,154 @@ std::vector<DamagedState> damagedCopiesOf (const juce::MemoryBlock& original, co
 
     return copies;
 }
+
+// A program started with some of its descriptors on a pipe that the caller reads; its other
+// standard streams go to /dev/null.
+struct Spawned
+{
+    pid_t pid = -1;
+    int output = -1;
+};
+
+Spawned spawn (const std::vector<std::string>& args, std::initializer_list<int> descriptorsOnPipe)
+{
+    int fds[2];
+    if (::pipe (fds) != 0)
+        return {};
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    ::posix_spawn_file_actions_addclose (&actions, fds[0]);
+    ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (const auto fd : descriptorsOnPipe)
+        ::posix_spawn_file_actions_adddup2 (&actions, fds[1], fd);
+    if (std::find (descriptorsOnPipe.begin(), descriptorsOnPipe.end(), fds[1]) == descriptorsOnPipe.end())
+        ::posix_spawn_file_actions_addclose (&actions, fds[1]);
+
+    std::vector<char*> argv;
+    for (const auto& arg : args)
+        argv.push_back (const_cast<char*> (arg.c_str()));
+    argv.push_back (nullptr);
+
+    Spawned spawned;
+    if (::posix_spawnp (&spawned.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        spawned.pid = -1;
+    ::posix_spawn_file_actions_destroy (&actions);
+    ::close (fds[1]);
+
+    if (spawned.pid > 0)
+        spawned.output = fds[0];
+    else
+        ::close (fds[0]);
+    return spawned;
+}
+
+// Reads up to and including `end`, or to the end of the stream.
+std::string readFrom (int fd, char end = '\0')
+{
+    std::string text;
+    char c = 0;
+    while (::read (fd, &c, 1) == 1)
+    {
+        text += c;
+        if (end != '\0' && c == end)
+            break;
+    }
+    return text;
+}
+
+// A private Xvfb for a plug-in to find through DISPLAY. Its numbers start at :300, away from the
+// editor tests' displays and from the :0 that JUCE tries without DISPLAY; Xvfb's lock file settles
+// a race for a number with another run, and the loser tries the next one. Xvfb writes its number
+// to descriptor 3 once it accepts connections.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        for (int number = 300; number < 400 && name.empty(); ++number)
+        {
+            server = spawn ({ "Xvfb", ":" + std::to_string (number), "-nolisten", "tcp", "-displayfd", "3" }, { 3 });
+            if (server.pid <= 0)
+                return;
+
+            if (readFrom (server.output, '\n') == std::to_string (number) + "\n")
+                name = ":" + std::to_string (number);
+            else
+                stop();
+        }
+    }
+
+    ~VirtualDisplay() { stop(); }
+
+    const std::string& getName() const { return name; } // empty if no server started
+
+    // The server ends as it does when a session ends: its clients' connections break.
+    void stop()
+    {
+        if (server.output >= 0)
+            ::close (server.output);
+        if (server.pid > 0)
+        {
+            ::kill (server.pid, SIGTERM);
+            ::waitpid (server.pid, nullptr, 0);
+        }
+        server = {};
+    }
+
+private:
+    Spawned server;
+    std::string name;
+};
+
+constexpr const char* renderAsTheDisplayGoesOption = "--render-as-the-display-goes";
+
+// The host of the test below, in a process of its own: JUCE started and shut down as a host does,
+// the plug-in rendering with DISPLAY on a private X server that stops halfway through. Returns 0
+// only at the program's normal end; Xlib ends a process whose connection breaks with 1.
+int renderAsTheDisplayGoes (const juce::String& format)
+{
+    {
+        // Its end unloads the plug-in's module, as a quitting host does.
+        const juce::ScopedJuceInitialiser_GUI hostJuce;
+
+        VirtualDisplay display;
+        if (display.getName().empty())
+        {
+            std::cout << "Xvfb did not start" << std::endl;
+            return 2;
+        }
+        ::setenv ("DISPLAY", display.getName().c_str(), 1);
+
+        juce::String error;
+        auto plugin = loadPlugin (format, error);
+        if (plugin == nullptr)
+        {
+            std::cout << error << std::endl;
+            return 2;
+        }
+
+        plugin->prepareToPlay (rate, blockSize);
+        juce::MidiBuffer midi;
+        constexpr int blocks = 400;
+        for (int n = 0; n < blocks; ++n)
+        {
+            if (n == blocks / 2)
+            {
+                display.stop();
+                std::cout << "the X server stopped" << std::endl;
+            }
+            auto block = sineBlock (n * blockSize);
+            plugin->processBlock (block, midi);
+        }
+        plugin->releaseResources();
+        plugin.reset();
+        std::cout << "rendered " << blocks << " blocks" << std::endl;
+    }
+    std::cout << "the host finished" << std::endl;
+    return 0;
+}
 } // namespace
 
 TEST_P (LoadedPlugin, ShowsTheParametersLayoutsLatencyAndProcesses)
@@ -343,6 +502,24 @@ TEST_P (LoadedPlugin, ProcessesWithoutAllocatingOnTheAudioThread)
     plugin->releaseResources();
 }
 
+// Xlib ends the whole process when a connection it holds breaks, so a plug-in that connects to an
+// X server before it shows a window ties its host to that server. A host that never opens the
+// editor renders through the plug-in while the X server it could reach goes away, and must come
+// to its normal end.
+TEST_P (LoadedPlugin, LetsItsHostFinishWhenTheXServerGoesAwayMidRender)
+{
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    const auto host = spawn ({ self, renderAsTheDisplayGoesOption, GetParam() }, { STDOUT_FILENO, STDERR_FILENO });
+    ASSERT_GT (host.pid, 0);
+    const auto output = readFrom (host.output);
+    ::close (host.output);
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (host.pid, &status, 0), host.pid);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0 && output.find ("the host finished") != std::string::npos)
+        << "the host's output:\n" << output;
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, LoadedPlugin, ::testing::Values ("VST3", "LV2"));
 
 TEST (AllocationCounter, SeesAllocationsMadeInsideModulesTheHostLoads)
@@ -432,5 +609,7 @@ TEST (Vst3HostState, DamagedBlocksNeverCrashAndLeaveParametersAndAudioSound)
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp (argv[1], renderAsTheDisplayGoesOption) == 0)
+        return renderAsTheDisplayGoes (argv[2]);
     return host_tests::runInScratchHome (argc, argv, "lustrine-host-tests");
 }
