@@ -1,5 +1,7 @@
 #include "editor/LustroAudioProcessorEditor.h"
 
+#include <cmath>
+
 LustroAudioProcessorEditor::LustroAudioProcessorEditor (LustroAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit), audioProcessor (processorToEdit)
 {
@@ -20,7 +22,7 @@ LustroAudioProcessorEditor::LustroAudioProcessorEditor (LustroAudioProcessor& pr
         setSize (audioProcessor.currentWidth, audioProcessor.currentHeight);
 
     constrainer.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
-    constrainer.setFixedAspectRatio ((double) ((float) defaultWidth / (float) defaultHeight));
+    constrainer.setFixedAspectRatio ((double) installedAspectRatio());
     setConstrainer (&constrainer);
 
     startTimer (refreshMs);
@@ -42,11 +44,25 @@ LustroAudioProcessorEditor::~LustroAudioProcessorEditor()
     mainPanel.reset();
 }
 
-// The panel's own fill also covers what the scaled panel leaves free when a saved size has
-// another aspect ratio, so no part of the window is left undrawn.
+// The panel's own fill also covers what the scaled panel leaves free when a saved or host-given
+// size has another aspect ratio, so no part of the window is left undrawn.
 void LustroAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (QX_Plugin_Window::panelFill));
+}
+
+float LustroAudioProcessorEditor::getScale() const noexcept
+{
+    const float widthScale = (float) getWidth() / (float) QX_Plugin_Window::designWidth;
+    const float heightScale = (float) getHeight() / (float) QX_Plugin_Window::designHeight;
+
+    // Sizes made by the constrainer have the installed ratio up to the rounding of the height;
+    // there the width alone sets the scale, as it always has.
+    const float heightAtInstalledRatio = (float) getWidth() / installedAspectRatio();
+    if (std::abs ((float) getHeight() - heightAtInstalledRatio) <= 1.0f)
+        return widthScale;
+
+    return juce::jmin (widthScale, heightScale);
 }
 
 void LustroAudioProcessorEditor::resized()

@@ -9,7 +9,8 @@
 #include <memory>
 
 // The plug-in window: shows the main panel, laid out in its design space, scaled uniformly by the
-// window's width, inside size limits at a fixed aspect ratio; refreshes the panel every 50 ms.
+// window's width, inside size limits at a fixed aspect ratio (a host's size of another ratio
+// shows the whole panel, scaled to fit); refreshes the panel every 50 ms.
 class LustroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    private juce::Timer
 {
@@ -18,6 +19,7 @@ public:
     static constexpr int minimumWidth = 870, minimumHeight = 262;
     static constexpr int maximumWidth = 2612, maximumHeight = 788;
     static constexpr int refreshMs = 50;
+    static constexpr float installedAspectRatio() noexcept { return (float) defaultWidth / (float) defaultHeight; }
 
     explicit LustroAudioProcessorEditor (LustroAudioProcessor&);
     ~LustroAudioProcessorEditor() override;
@@ -25,7 +27,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    float getScale() const noexcept { return (float) getWidth() / (float) QX_Plugin_Window::designWidth; }
+    // The width's scale at the installed aspect ratio; at any other ratio a host gave, the smaller
+    // of the two axes' scales, so the whole panel stays inside the window.
+    float getScale() const noexcept;
     QX_Plugin_Window& getMainPanel() noexcept { return *mainPanel; }
     tessaril::QX_ResizableCornerComponent& getResizer() noexcept { return *resizer; }
     juce::ComponentBoundsConstrainer& getSizeConstrainer() noexcept { return constrainer; }

@@ -171,16 +171,25 @@ TEST_F (EditorTest, KnobsAndMetersDrawTheFrameOfTheirValue)
 }
 
 //==============================================================================
-TEST_F (EditorTest, ScaleFollowsTheWidth)
+TEST_F (EditorTest, ScaleFollowsTheWidthAndAHostsSizeOfAnotherRatioShowsTheWholePanel)
 {
     struct Case { int width, height; float scale; } cases[] = {
+        // The installed ratio, up to the height's rounding: the width alone.
         { 980, 296, 0.5f }, { 1306, 394, 0.66633f }, { 870, 262, 0.44388f }, { 2612, 788, 1.33265f },
+        { 1000, 302, 0.5102f },
+        // Taller than the ratio: still the width; wider: the height.
+        { 1306, 600, 0.66633f }, { 960, 540, 0.48980f }, { 2000, 394, 0.66554f }, { 2612, 600, 1.01351f },
+        // Below the limits, as a host may give.
+        { 600, 150, 0.25338f },
     };
 
     for (const auto& c : cases)
     {
         editor->setSize (c.width, c.height);
-        EXPECT_NEAR (panel().getTransform().mat00, c.scale, 0.00001f);
+        EXPECT_NEAR (panel().getTransform().mat00, c.scale, 0.00001f) << c.width << " x " << c.height;
+        const auto shown = panel().getBoundsInParent();
+        EXPECT_LE (shown.getRight(), c.width + 1) << c.width << " x " << c.height;
+        EXPECT_LE (shown.getBottom(), c.height + 1) << c.width << " x " << c.height;
         EXPECT_EQ (panel().getTransform().mat00, panel().getTransform().mat11);
         EXPECT_EQ (panel().getBounds(), juce::Rectangle<int> (0, 0, 1960, 592)) << "the panel is never laid out again";
         EXPECT_EQ (processor->currentWidth, c.width);
