@@ -166,6 +166,8 @@ TEST (PushSearch, BisectsToTheTargetOrSaysWhyNot)
         EXPECT_LE (search.passes(), PushSearch::maxPasses);
         EXPECT_EQ (kept, search.bestPush()) << "the render to keep is the closest one, not the last";
         if (c.outcome == Outcome::reached)
+        {
             EXPECT_NEAR (c.curve (kept), c.target, PushSearch::acceptableMiss);
+        }
     }
 }

@@ -3,11 +3,12 @@
 # Packages already present are not fetched again, so a prepared machine starts at once.
 set -euo pipefail
 
-# patch applies our fixes (patches/juce/) to the build's copy of JUCE.
-packages=(build-essential cmake pkg-config ccache juce-modules-source patch libebur128-dev)
+# patch applies our fixes (patches/juce/) to the build's copy of JUCE; the standalone application
+# compiles JUCE's JACK support against libjack-jackd2-dev's headers.
+packages=(build-essential cmake pkg-config ccache juce-modules-source patch libebur128-dev libjack-jackd2-dev)
 if [[ "${1:-}" == "--tests" ]]; then
     # lv2-dev's lv2_validate needs sordi's sord_validate to check the LV2 bundle's metadata.
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth openbox jalv jackd2 sox lv2-dev sordi)
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils openbox jalv jackd2 sox lv2-dev sordi ardour)
 fi
 
 missing=()

@@ -222,7 +222,7 @@ inline void HarmonicExciter::filterSample (const float* left, const float* right
     constexpr int groups = (lanes + Width - 1) / Width;
 
     // Lane k takes the left sample, or the right one for odd k in stereo; padding lanes take 0.
-    typename LaneVectors<Width>::Doubles in[groups];
+    typename LaneVectors<Width>::Doubles in[static_cast<std::size_t> (groups)];
     for (int g = 0; g < groups; ++g)
         for (int w = 0; w < Width; ++w)
         {
@@ -261,11 +261,11 @@ inline void HarmonicExciter::sumSample (float* left, float* right, int i, int ro
 
     // Padding lanes read whatever the row holds there: their coefficients are zero and their
     // outputs are never used.
-    typename LaneVectors<Width>::Doubles in[groups];
+    typename LaneVectors<Width>::Doubles in[static_cast<std::size_t> (groups)];
     for (int g = 0; g < groups; ++g)
         LaneVectors<Width>::loadFloats (in[g], scratch.shaped + row * stride + Width * g);
 
-    alignas (32) float z[stride];
+    alignas (32) float z[static_cast<std::size_t> (stride)];
     dcLanes.step<lanes, Width> (states, in, z);
 
     // Every lane's contribution at once; a band that is off adds the exact zeros behind them.

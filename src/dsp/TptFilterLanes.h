@@ -76,7 +76,7 @@ struct alignas (32) TptFilterLanes
     struct States
     {
         static constexpr int groups = (N + Width - 1) / Width;
-        typename LaneVectors<Width>::Doubles ic1[groups], ic2[groups];
+        typename LaneVectors<Width>::Doubles ic1[static_cast<std::size_t> (groups)], ic2[static_cast<std::size_t> (groups)];
     };
 
     template <int N, int Width>
@@ -106,7 +106,7 @@ struct alignas (32) TptFilterLanes
     // registers, the outputs leave as whole vectors. Always inlined, so a caller compiled for
     // wider vectors gets wide code.
     template <int N, int Width>
-    [[gnu::always_inline]] inline void step (States<N, Width>& states, const typename LaneVectors<Width>::Doubles (&in)[(N + Width - 1) / Width],
+    [[gnu::always_inline]] inline void step (States<N, Width>& states, const typename LaneVectors<Width>::Doubles (&in)[static_cast<std::size_t> ((N + Width - 1) / Width)],
                                              float* __restrict y) const noexcept
     {
         using Vector = typename LaneVectors<Width>::Doubles;
