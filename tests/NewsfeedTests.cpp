@@ -1,7 +1,7 @@
 #include "LoopbackHttpServer.h"
 #include "TestHelpers.h"
 
-#include "shared/QX_WebAddress.h"
+#include "shared/newsfeed/QX_WebAddress.h"
 
 #include <gtest/gtest.h>
 

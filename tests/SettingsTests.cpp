@@ -1,6 +1,6 @@
 #include "TestHelpers.h"
 
-#include "shared/QX_SafeFileWriter.h"
+#include "shared/files/QX_SafeFileWriter.h"
 
 #include <gtest/gtest.h>
 

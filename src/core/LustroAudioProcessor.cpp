@@ -2,8 +2,8 @@
 
 #include "editor/LustroAudioProcessorEditor.h"
 
-#include "shared/QX_SafeFileWriter.h"
-#include "shared/QX_SafeXmlReader.h"
+#include "shared/files/QX_SafeFileWriter.h"
+#include "shared/files/QX_SafeXmlReader.h"
 
 #include <cmath>
 #include <limits>

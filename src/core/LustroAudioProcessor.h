@@ -9,8 +9,8 @@
 #include "dsp/MaximizerStage.h"
 #include "dsp/OnePoleSmoother.h"
 #include "dsp/StereoMeter.h"
-#include "shared/QX_NewsfeedProcessor.h"
-#include "shared/QX_PluginSettings.h"
+#include "shared/newsfeed/QX_NewsfeedProcessor.h"
+#include "shared/settings/QX_PluginSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

@@ -3,7 +3,7 @@
 #include "core/QX_FloatParameterBase.h"
 #include "editor/FilmStrip.h"
 #include "editor/QX_ControlContextualMenu.h"
-#include "shared/QX_TextBubble.h"
+#include "shared/widgets/QX_TextBubble.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

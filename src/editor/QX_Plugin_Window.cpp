@@ -1,6 +1,6 @@
 #include "editor/QX_Plugin_Window.h"
 
-#include "editor/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <algorithm>
 #include <cmath>

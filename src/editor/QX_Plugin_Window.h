@@ -4,14 +4,14 @@
 #include "editor/FilmStripKnob.h"
 #include "editor/QX_Animation.h"
 #include "editor/QX_ScaledImage.h"
-#include "shared/QX_ComboBox.h"
-#include "shared/QX_Dialogs.h"
-#include "shared/QX_NewAboutComponent.h"
-#include "shared/QX_NewsFeedComponent.h"
-#include "shared/QX_PresetMenu.h"
-#include "shared/QX_SettingsWindow.h"
-#include "shared/QX_TextButton.h"
-#include "shared/pluginLookAndFeel.h"
+#include "shared/widgets/QX_ComboBox.h"
+#include "shared/widgets/QX_Dialogs.h"
+#include "shared/about/QX_NewAboutComponent.h"
+#include "shared/newsfeed/QX_NewsFeedComponent.h"
+#include "shared/presets/QX_PresetMenu.h"
+#include "shared/settings/QX_SettingsWindow.h"
+#include "shared/widgets/QX_TextButton.h"
+#include "shared/widgets/pluginLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/QX_Dialogs.h"
+#include "shared/widgets/QX_Dialogs.h"
 
 inline void runMessages (int milliseconds)
 {

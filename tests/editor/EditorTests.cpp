@@ -5,7 +5,7 @@
 #include "JuceGuiTestEnvironment.h"
 #include "TestHelpers.h"
 
-#include "editor/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 #include "editor/LustroAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>

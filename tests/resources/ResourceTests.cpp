@@ -1,6 +1,6 @@
 // Tests of the compiled-in images, logo and fonts.
 
-#include "editor/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include "ArtworkStyle.h"
 #include "KnobPainter.h"

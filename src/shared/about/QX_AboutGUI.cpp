@@ -1,6 +1,6 @@
-#include "shared/QX_AboutGUI.h"
+#include "shared/about/QX_AboutGUI.h"
 
-#include "editor/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 #include <LustrineBuildTags.h>
 

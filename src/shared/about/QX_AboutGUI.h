@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/QX_TextButton.h"
+#include "shared/widgets/QX_TextButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

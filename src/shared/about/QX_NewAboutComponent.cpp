@@ -1,4 +1,4 @@
-#include "shared/QX_NewAboutComponent.h"
+#include "shared/about/QX_NewAboutComponent.h"
 
 namespace tessaril
 {

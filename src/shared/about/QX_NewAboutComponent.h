@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/QX_AboutGUI.h"
+#include "shared/about/QX_AboutGUI.h"
 
 namespace tessaril
 {

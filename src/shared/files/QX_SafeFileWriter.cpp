@@ -1,4 +1,4 @@
-#include "shared/QX_SafeFileWriter.h"
+#include "shared/files/QX_SafeFileWriter.h"
 
 namespace tessaril
 {

@@ -1,4 +1,4 @@
-#include "shared/QX_SafeXmlReader.h"
+#include "shared/files/QX_SafeXmlReader.h"
 
 namespace tessaril
 {

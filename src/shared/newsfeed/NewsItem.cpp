@@ -1,6 +1,6 @@
-#include "shared/NewsItem.h"
+#include "shared/newsfeed/NewsItem.h"
 
-#include "shared/QX_WebAddress.h"
+#include "shared/newsfeed/QX_WebAddress.h"
 
 namespace tessaril
 {

@@ -1,6 +1,6 @@
-#include "shared/QX_NewsFeedComponent.h"
+#include "shared/newsfeed/QX_NewsFeedComponent.h"
 
-#include "editor/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 namespace tessaril
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/NewsItem.h"
-#include "shared/QX_HoverHelp.h"
+#include "shared/newsfeed/NewsItem.h"
+#include "shared/widgets/QX_HoverHelp.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

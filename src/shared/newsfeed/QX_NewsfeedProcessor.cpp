@@ -1,7 +1,7 @@
-#include "shared/QX_NewsfeedProcessor.h"
+#include "shared/newsfeed/QX_NewsfeedProcessor.h"
 
-#include "shared/QX_SafeFileWriter.h"
-#include "shared/QX_SafeXmlReader.h"
+#include "shared/files/QX_SafeFileWriter.h"
+#include "shared/files/QX_SafeXmlReader.h"
 
 namespace tessaril
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/NewsItem.h"
-#include "shared/QX_NewsfeedThread.h"
+#include "shared/newsfeed/NewsItem.h"
+#include "shared/newsfeed/QX_NewsfeedThread.h"
 
 #include <juce_events/juce_events.h>
 

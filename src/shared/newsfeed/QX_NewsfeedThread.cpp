@@ -1,6 +1,6 @@
-#include "shared/QX_NewsfeedThread.h"
+#include "shared/newsfeed/QX_NewsfeedThread.h"
 
-#include "shared/QX_WebAddress.h"
+#include "shared/newsfeed/QX_WebAddress.h"
 
 #include <limits>
 

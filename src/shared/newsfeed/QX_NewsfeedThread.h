@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/NewsItem.h"
+#include "shared/newsfeed/NewsItem.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,4 +1,4 @@
-#include "shared/QX_WebAddress.h"
+#include "shared/newsfeed/QX_WebAddress.h"
 
 namespace tessaril
 {

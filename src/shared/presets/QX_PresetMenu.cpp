@@ -1,4 +1,4 @@
-#include "shared/QX_PresetMenu.h"
+#include "shared/presets/QX_PresetMenu.h"
 
 namespace tessaril
 {

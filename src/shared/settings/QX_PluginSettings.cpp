@@ -1,7 +1,7 @@
-#include "shared/QX_PluginSettings.h"
+#include "shared/settings/QX_PluginSettings.h"
 
-#include "shared/QX_SafeFileWriter.h"
-#include "shared/QX_SafeXmlReader.h"
+#include "shared/files/QX_SafeFileWriter.h"
+#include "shared/files/QX_SafeXmlReader.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "shared/QX_SettingsDocumentWindow.h"
+#include "shared/settings/QX_SettingsDocumentWindow.h"
 
 namespace tessaril
 {

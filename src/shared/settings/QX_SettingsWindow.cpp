@@ -1,4 +1,4 @@
-#include "shared/QX_SettingsWindow.h"
+#include "shared/settings/QX_SettingsWindow.h"
 
 namespace tessaril
 {

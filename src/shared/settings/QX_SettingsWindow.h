@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shared/QX_SettingsDocumentWindow.h"
-#include "shared/SettingsGUI.h"
+#include "shared/settings/QX_SettingsDocumentWindow.h"
+#include "shared/settings/SettingsGUI.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "shared/SettingsGUI.h"
+#include "shared/settings/SettingsGUI.h"
 
 namespace tessaril
 {

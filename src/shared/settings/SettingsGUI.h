@@ -1,8 +1,8 @@
 #pragma once
 
-#include "shared/QX_Dialogs.h"
-#include "shared/QX_PluginSettings.h"
-#include "shared/pathSetting.h"
+#include "shared/widgets/QX_Dialogs.h"
+#include "shared/settings/QX_PluginSettings.h"
+#include "shared/settings/pathSetting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

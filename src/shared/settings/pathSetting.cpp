@@ -1,4 +1,4 @@
-#include "shared/pathSetting.h"
+#include "shared/settings/pathSetting.h"
 
 namespace tessaril
 {

@@ -1,4 +1,4 @@
-#include "shared/QX_ComboBox.h"
+#include "shared/widgets/QX_ComboBox.h"
 
 namespace tessaril
 {

@@ -1,4 +1,4 @@
-#include "shared/QX_Dialogs.h"
+#include "shared/widgets/QX_Dialogs.h"
 
 namespace tessaril
 {

@@ -1,4 +1,4 @@
-#include "shared/QX_HoverHelp.h"
+#include "shared/widgets/QX_HoverHelp.h"
 
 namespace tessaril
 {

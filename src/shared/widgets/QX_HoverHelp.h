@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/QX_TextBubble.h"
+#include "shared/widgets/QX_TextBubble.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "shared/QX_TextBubble.h"
+#include "shared/widgets/QX_TextBubble.h"
 
 namespace tessaril
 {

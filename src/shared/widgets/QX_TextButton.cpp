@@ -1,6 +1,6 @@
-#include "shared/QX_TextButton.h"
+#include "shared/widgets/QX_TextButton.h"
 
-#include "shared/pluginLookAndFeel.h"
+#include "shared/widgets/pluginLookAndFeel.h"
 
 QX_TextButton::QX_TextButtonLAF::QX_TextButtonLAF()
 {

@@ -1,6 +1,6 @@
-#include "shared/pluginLookAndFeel.h"
+#include "shared/widgets/pluginLookAndFeel.h"
 
-#include "editor/EmbeddedResources.h"
+#include "resources/EmbeddedResources.h"
 
 pluginLookAndFeel::pluginLookAndFeel()
 {
