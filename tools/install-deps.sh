@@ -8,7 +8,8 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config ccache juce-modules-source patch libebur128-dev libjack-jackd2-dev)
 if [[ "${1:-}" == "--tests" ]]; then
     # lv2-dev's lv2_validate needs sordi's sord_validate to check the LV2 bundle's metadata.
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils openbox jalv jackd2 sox lv2-dev sordi ardour xdotool imagemagick python3)
+    # lv2lint (prebuilt beside the project) needs lilv and libelf.
+    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils openbox jalv jackd2 sox lv2-dev sordi ardour xdotool imagemagick python3 liblilv-0-0 libelf1)
 fi
 
 missing=()
