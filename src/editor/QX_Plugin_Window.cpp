@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -166,6 +167,7 @@ void QX_Plugin_Window::createLogoMenu()
 void QX_Plugin_Window::createPresetMenu()
 {
     presetMenu = std::make_unique<tessaril::QX_PresetMenu>();
+    presetMenu->maxColumns = presetMenuColumns;
     presetMenu->rescanPresets (processor.settings.presetsPath);
     presetMenu->currentPresetIndex = 0;
     presetMenu->setText (presetMenu->nameAt (0), juce::dontSendNotification);
@@ -185,9 +187,15 @@ void QX_Plugin_Window::syncPresetMenu()
     const bool freshInstance = processor.presetIndex == 0.0f && processor.presetName.isEmpty();
     currentPresetName = freshInstance ? juce::String ("00 - INIT") : processor.presetName;
 
-    const int found = presetMenu->indexOfName (currentPresetName);
+    // The index the processor kept still names the same preset unless the folder changed; it tells
+    // apart presets of the same name (a user copy of a factory preset, say).
+    const int kept = (int) processor.presetIndex;
+    const bool keptStillFits = (float) kept == processor.presetIndex && kept >= 0 && kept < presetMenu->getNumPresets()
+                               && presetMenu->nameAt (kept) == currentPresetName;
+    const int found = keptStillFits ? kept : presetMenu->indexOfName (currentPresetName);
     const int index = found >= 0 ? found : 1;
     processor.presetIndex = (float) index;
+    loadedPresetFile = presetMenu->fileAt (index);
     presetMenu->showPreset (index);
 
     if (! freshInstance)
@@ -546,17 +554,30 @@ void QX_Plugin_Window::buttonClicked (juce::Button* button)
 }
 
 //==============================================================================
-// A preset chosen in the box (from its menu, the preset bar or a save) is loaded once; choosing
-// the preset already loaded does not reload it.
+namespace
+{
+// The file a save writes for the file chosen in the save dialog: ".tsp" is appended to a name
+// typed without it (also to one holding a dot of its own, as in "Vocals 1.5").
+juce::File presetFileFor (const juce::File& chosen)
+{
+    if (chosen.hasFileExtension (tessaril::QX_PresetMenu::presetExtension))
+        return chosen;
+    return chosen.getSiblingFile (chosen.getFileName() + tessaril::QX_PresetMenu::presetExtension);
+}
+} // namespace
+
+// A preset chosen in the box (from its menu, the preset bar or a save) is loaded once: a text
+// change that still shows the file loaded (the "*" marker coming or going) loads nothing.
 void QX_Plugin_Window::loadChosenPreset()
 {
-    const int index = presetMenu->currentPresetIndex;
-    if (processor.presetIndex == (float) index)
+    const auto file = presetMenu->getCurrentPresetFile();
+    if (file == loadedPresetFile)
         return;
 
-    processor.loadPresetFile (presetMenu->pathAt (index));
+    processor.loadPresetFile (file.getFullPathName());
     currentPresetName = processor.presetName;
-    processor.presetIndex = (float) index;
+    processor.presetIndex = (float) presetMenu->currentPresetIndex;
+    loadedPresetFile = file;
 }
 
 void QX_Plugin_Window::previousPreset()
@@ -575,46 +596,71 @@ void QX_Plugin_Window::stepToPreset (int index)
         presetMenu->showPreset (index);
 }
 
+// A refused name, or an existing preset the user does not want to replace, brings the dialog
+// back with the name as typed, to be corrected rather than typed again.
 void QX_Plugin_Window::savePreset()
 {
     const juce::File userFolder (processor.settings.presetsPath + "User");
     userFolder.createDirectory();
-    const auto shownName = presetMenu->getText().removeCharacters ("*").trim();
+    auto suggestion = userFolder.getChildFile (presetMenu->getText().removeCharacters ("*").trim());
 
-    auto file = dialogs.chooseFileToSave ("Save Preset", userFolder.getChildFile (shownName), "*.tsp");
-    if (file == juce::File())
-        return;
-
-    // A name typed without the extension still becomes a preset the library lists.
-    if (! file.hasFileExtension (tessaril::QX_PresetMenu::presetExtension))
-        file = file.withFileExtension (tessaril::QX_PresetMenu::presetExtension);
-
-    const auto name = file.getFileNameWithoutExtension();
-    if (name.isEmpty() || juce::File::createLegalFileName (name) != name)
+    for (;;)
     {
-        dialogs.tell ("Save Preset", "The name \"" + name + "\" cannot be used for a preset file. Please choose a name "
-                                     "without any of these characters: \" # @ , ; : < > * ^ | ? \\ /");
+        const auto chosen = dialogs.chooseFileToSave ("Save Preset", suggestion, "*.tsp");
+        if (chosen == juce::File())
+            return;
+        suggestion = chosen;
+
+        // The name is what precedes the extension; a folder or a bare ".tsp" leaves it empty.
+        const auto file = presetFileFor (chosen);
+        const auto name = chosen.isDirectory() ? juce::String()
+                                               : file.getFileName().dropLastCharacters (
+                                                   (int) std::strlen (tessaril::QX_PresetMenu::presetExtension));
+        if (! tessaril::QX_PresetMenu::isUsablePresetName (name))
+        {
+            dialogs.tell ("Save Preset", "The name \"" + name + "\" cannot be used for a preset file.\n\n"
+                                         "A name must not be empty, hold any of the characters / \\ : * ? \" < > | "
+                                         "or control characters, or end with a dot or a space.");
+            continue;
+        }
+
+        // The dialog asked about the file it returned; when the extension was added here, the
+        // file really written is another one, and the question is asked here.
+        if (file != chosen && file.exists()
+            && ! dialogs.askOkCancel ("Save Preset", "A preset named \"" + name + "\" already exists in "
+                                                         + file.getParentDirectory().getFullPathName()
+                                                         + ".\n\nDo you want to replace it?"))
+            continue;
+
+        const auto previousName = processor.presetName;
+        processor.presetName = name;
+        if (! processor.savePresetFile (file))
+        {
+            processor.presetName = previousName;
+            dialogs.tell ("Save Preset", "The preset could not be saved to " + file.getFullPathName() + ".");
+            return;
+        }
+
+        processor.settings.presetsDirty = false;
+        presetMenu->rescanPresets (processor.settings.presetsPath);
+
+        // The file written becomes the one shown and loaded, even when another preset of the same
+        // name comes first in the list.
+        const int found = presetMenu->indexOfFile (file);
+        if (found >= 0)
+        {
+            loadedPresetFile = file;
+            currentPresetName = name;
+            processor.presetIndex = (float) found;
+        }
+        presetMenu->showPreset (found >= 0 ? found : 1);
         return;
     }
-
-    const auto previousName = processor.presetName;
-    processor.presetName = name;
-    if (! processor.savePresetFile (file))
-    {
-        processor.presetName = previousName;
-        dialogs.tell ("Save Preset", "The preset could not be saved to " + file.getFullPathName() + ".");
-        return;
-    }
-
-    processor.settings.presetsDirty = false;
-    presetMenu->rescanPresets (processor.settings.presetsPath);
-    const int found = presetMenu->indexOfName (name);
-    presetMenu->showPreset (found >= 0 ? found : 1);
 }
 
 void QX_Plugin_Window::deletePreset()
 {
-    const juce::File file (presetMenu->pathAt (presetMenu->currentPresetIndex));
+    const auto file = presetMenu->getCurrentPresetFile();
     if (! file.existsAsFile())
         return;
 
@@ -645,13 +691,16 @@ void QX_Plugin_Window::randomizePreset()
     presetMenu->showPresetName (true);
 }
 
+// The name stands on a line of its own, so that the message box never breaks it.
 void QX_Plugin_Window::resetPreset()
 {
-    const auto name = presetMenu->nameAt (presetMenu->currentPresetIndex);
-    if (! dialogs.askOkCancel ("Reset preset", "Do you want to reload the preset " + name + " and discard your changes?"))
+    const auto file = presetMenu->getCurrentPresetFile();
+    if (! dialogs.askOkCancel ("Reset preset", "Do you want to reload the preset\n\n" + file.getFileNameWithoutExtension()
+                                                   + "\n\nand discard your changes?"))
         return;
 
-    processor.loadPresetFile (presetMenu->pathAt (presetMenu->currentPresetIndex));
+    processor.loadPresetFile (file.getFullPathName());
+    loadedPresetFile = file;
     processor.settings.presetsDirty = false;
     presetMenu->showPresetName (false);
 }

@@ -70,10 +70,15 @@ public:
     void buttonClicked (juce::Button*) override;
 
     // Finds the processor's current preset in the preset box (by name; "00 - INIT" for a fresh
-    // instance) and shows it, with "*" when the sound was changed since.
+    // instance; the processor's preset index decides between presets of the same name) and shows
+    // it, with "*" when the sound was changed since.
     void syncPresetMenu();
 
-    // The preset bar's actions.
+    // A long preset list spreads over up to this many columns of the panel before it scrolls.
+    static constexpr int presetMenuColumns = 4;
+
+    // The preset bar's actions. Save, Delete and Reset act on files: Save shows exactly the file
+    // it wrote, Delete and Reset act on exactly the file shown.
     void previousPreset();
     void nextPreset();
     void savePreset();
@@ -143,6 +148,9 @@ private:
     bool newsTaken = false, newsMarked = false;
     std::vector<tessaril::FilmStripKnob*> knobList;
     juce::String currentPresetName;
+    // The preset file whose values this editor last loaded, saved or found current when it opened;
+    // the box's notifications load the file shown only when it is another one.
+    juce::File loadedPresetFile;
     juce::Random random;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QX_Plugin_Window)

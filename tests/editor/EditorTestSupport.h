@@ -21,11 +21,13 @@ inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> 
 // Answers the plug-in's modal questions in tests and records what was asked and told.
 struct ScriptedDialogs : public tessaril::QX_Dialogs
 {
+    // Each save dialog takes the next of filesToSave; once they are used up, it is cancelled.
     juce::File chooseFileToSave (const juce::String& title, const juce::File& initial, const juce::String&) override
     {
         asked.add (title);
         initialFile = initial;
-        return fileToSave;
+        initialFiles.add (initial);
+        return filesToSave.isEmpty() ? juce::File() : filesToSave.removeAndReturn (0);
     }
 
     juce::File chooseFolder (const juce::String& title, const juce::File&) override
@@ -42,7 +44,8 @@ struct ScriptedDialogs : public tessaril::QX_Dialogs
 
     void tell (const juce::String& title, const juce::String& message) override { told.add (title + ": " + message); }
 
-    juce::File fileToSave, folderToChoose, initialFile;
+    juce::Array<juce::File> filesToSave, initialFiles;
+    juce::File folderToChoose, initialFile;
     bool answer = true;
     juce::StringArray asked, told;
 };

@@ -1,5 +1,9 @@
 #include "shared/presets/QX_PresetMenu.h"
 
+#include <filesystem>
+#include <set>
+#include <string>
+
 namespace tessaril
 {
 namespace
@@ -13,7 +17,23 @@ struct NaturalCaseInsensitiveOrder
         return a.getFullPathName().compareNatural (b.getFullPathName(), false);
     }
 };
+
+// The folder's path with every link resolved, so that each real folder has one key however it
+// is reached; a folder that cannot be resolved keeps its own path.
+std::string realFolderKey (const juce::File& folder)
+{
+    const auto path = std::filesystem::u8path (folder.getFullPathName().toStdString());
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical (path, error);
+    return error ? path.u8string() : resolved.u8string();
+}
 } // namespace
+
+struct QX_PresetMenu::ScanState
+{
+    std::set<std::string> visited;
+    int foldersScanned = 0;
+};
 
 QX_PresetMenu::QX_PresetMenu()
 {
@@ -29,15 +49,29 @@ void QX_PresetMenu::rescanPresets (const juce::String& folder)
 
     juce::PopupMenu unused;
     addPresetItems (unused, juce::File (presetsFolder));
+    followCurrentPreset();
 }
 
-// Item ids run 1..N depth-first over the whole tree; item id k stands for list index k - 1. A
-// rescan that finds fewer presets than before overwrites the lists from the start and leaves the
-// old tail in place until the next full rescan.
 void QX_PresetMenu::addPresetItems (juce::PopupMenu& popup, const juce::File& folder)
 {
     if (! juce::File::isAbsolutePath (folder.getFullPathName()))
         return;
+
+    ScanState scan;
+    addFolderItems (popup, folder, scan, 0);
+}
+
+// Item ids run 1..N depth-first over the whole tree; item id k stands for list index k - 1. A
+// rescan that finds fewer presets than before overwrites the lists from the start and leaves the
+// old tail in place until the next full rescan. A folder already listed (reached again through a
+// link), one too deep or one beyond the scan's budget is left out, and false is returned for it.
+bool QX_PresetMenu::addFolderItems (juce::PopupMenu& popup, const juce::File& folder, ScanState& scan, int depth)
+{
+    if (depth > maxFolderDepth || scan.foldersScanned >= maxFoldersScanned)
+        return false;
+    if (! scan.visited.insert (realFolderKey (folder)).second)
+        return false;
+    ++scan.foldersScanned;
 
     auto children = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
     NaturalCaseInsensitiveOrder naturalOrder;
@@ -48,13 +82,15 @@ void QX_PresetMenu::addPresetItems (juce::PopupMenu& popup, const juce::File& fo
         if (child.isDirectory())
         {
             juce::PopupMenu folderMenu;
-            addPresetItems (folderMenu, child);
-            popup.addSubMenu (child.getFileName(), folderMenu, true);
+            if (addFolderItems (folderMenu, child, scan, depth + 1))
+                popup.addSubMenu (child.getFileName(), folderMenu, true);
         }
         else if (child.hasFileExtension (presetExtension))
         {
             const auto name = child.getFileNameWithoutExtension();
-            popup.addItem (nextItemId + 1, name, true, nextItemId == currentPresetIndex);
+            const bool ticked = currentPresetFile != juce::File() ? child == currentPresetFile
+                                                                  : nextItemId == currentPresetIndex;
+            popup.addItem (nextItemId + 1, name, true, ticked);
 
             if (nextItemId < presetNames.size())
             {
@@ -69,6 +105,22 @@ void QX_PresetMenu::addPresetItems (juce::PopupMenu& popup, const juce::File& fo
             ++nextItemId;
         }
     }
+    return true;
+}
+
+// After a scan the index points at the shown preset's file again, wherever the scan found it; a
+// file that is gone leaves the index where it was.
+void QX_PresetMenu::followCurrentPreset()
+{
+    if (currentPresetFile == juce::File())
+        return;
+
+    for (int i = 0; i < juce::jmin (nextItemId, presetPaths.size()); ++i)
+        if (juce::File (presetPaths[i]) == currentPresetFile)
+        {
+            currentPresetIndex = i;
+            return;
+        }
 }
 
 juce::PopupMenu QX_PresetMenu::buildPopup()
@@ -77,6 +129,7 @@ juce::PopupMenu QX_PresetMenu::buildPopup()
     juce::PopupMenu popup;
     popup.setLookAndFeel (&getLookAndFeel());
     addPresetItems (popup, juce::File (presetsFolder));
+    followCurrentPreset();
     popup.addSeparator();
     popup.addItem (openFolderId, "Open presets folder");
     return popup;
@@ -85,16 +138,19 @@ juce::PopupMenu QX_PresetMenu::buildPopup()
 void QX_PresetMenu::showPopup()
 {
     juce::WeakReference<QX_PresetMenu> self (this);
-    buildPopup().showMenuAsync (juce::PopupMenu::Options()
-                                    .withTargetComponent (this)
-                                    .withMinimumWidth (getWidth())
-                                    .withMaximumNumColumns (maxColumns)
-                                    .withStandardItemHeight (40)
-                                    .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards),
-                                [self] (int result) {
-                                    if (auto* box = self.get())
-                                        box->handlePopupResult (result);
-                                });
+    auto popup = buildPopup();
+    // A long list opens scrolled to the preset shown (also inside its folder's submenu).
+    popup.showMenuAsync (juce::PopupMenu::Options()
+                             .withTargetComponent (this)
+                             .withMinimumWidth (getWidth())
+                             .withMaximumNumColumns (maxColumns)
+                             .withStandardItemHeight (40)
+                             .withItemThatMustBeVisible (currentPresetIndex + 1)
+                             .withPreferredPopupDirection (juce::PopupMenu::Options::PopupDirection::downwards),
+                         [self] (int result) {
+                             if (auto* box = self.get())
+                                 box->handlePopupResult (result);
+                         });
 }
 
 void QX_PresetMenu::handlePopupResult (int result)
@@ -115,8 +171,33 @@ void QX_PresetMenu::showPresetName (bool modified)
 
 void QX_PresetMenu::showPreset (int index)
 {
+    const auto previousFile = currentPresetFile;
     currentPresetIndex = index;
-    setText (nameAt (index), juce::sendNotificationAsync);
+    currentPresetFile = fileAt (index);
+
+    // The box announces only a change of its text; another file of the same name must be
+    // announced too, so the text is cleared quietly first.
+    const auto name = nameAt (index);
+    if (currentPresetFile != previousFile && getText() == name)
+        setText ({}, juce::dontSendNotification);
+    setText (name, juce::sendNotificationAsync);
+}
+
+juce::File QX_PresetMenu::fileAt (int index) const
+{
+    const auto path = pathAt (index);
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+int QX_PresetMenu::indexOfFile (const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+
+    for (int i = 0; i < presetPaths.size(); ++i)
+        if (fileAt (i) == file)
+            return i;
+    return -1;
 }
 
 int QX_PresetMenu::previousIndex() const noexcept
@@ -133,5 +214,19 @@ int QX_PresetMenu::nextIndex() const noexcept
     if (c + 1 < n)
         return c < -1 ? n - 1 : c + 1;
     return 0;
+}
+
+bool QX_PresetMenu::isUsablePresetName (const juce::String& name)
+{
+    if (name.isEmpty() || name.endsWithChar ('.') || name.endsWithChar (' '))
+        return false;
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c < 0x20 || juce::String ("/\\:*?\"<>|").containsChar (c))
+            return false;
+    }
+    return true;
 }
 } // namespace tessaril
