@@ -491,3 +491,65 @@ TEST_F (EditorTest, PresetBarSitsAroundThePresetBox)
     EXPECT_EQ (knob (blend).getBounds(), juce::Rectangle<int> (1614, 236, 88, 90));
     EXPECT_EQ (panel().getReductionLed().getBounds(), juce::Rectangle<int> (1832, 196, 24, 320));
 }
+
+//==============================================================================
+// Without a compositor (as here, Xvfb with openbox) JUCE makes menu windows opaque and paints them
+// white before the look draws its background; the background must then cover every pixel.
+TEST_F (EditorTest, MenuBackgroundsLeaveNoWhiteCornersWhereMenusAreOpaque)
+{
+    auto& look = dynamic_cast<pluginLookAndFeel&> (panel().getLookAndFeel());
+    const auto background = look.findColour (juce::PopupMenu::backgroundColourId);
+    EXPECT_EQ (look.menuWindowsAreOpaque(), background.isOpaque() || ! juce::Desktop::canUseSemiTransparentWindows());
+
+    // Drawn as JUCE draws it: over white in an opaque menu, over nothing in a translucent one.
+    const struct { bool opaqueWindow; juce::Colour corner, middle; } forms[] = {
+        { true, background.withAlpha (1.0f), background.withAlpha (1.0f) },
+        { false, juce::Colour(), background },
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.opaqueWindow ? "opaque" : "translucent");
+        juce::Image image (juce::Image::ARGB, 300, 120, true);
+        {
+            juce::Graphics g (image);
+            if (form.opaqueWindow)
+                g.fillAll (juce::Colours::white);
+            pluginLookAndFeel::drawMenuBackground (g, image.getWidth(), image.getHeight(), background, form.opaqueWindow);
+        }
+        for (const auto corner : { juce::Point<int> (0, 0), { 299, 0 }, { 0, 119 }, { 299, 119 } })
+            EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getARGB(), form.corner.getARGB()) << corner.toString();
+        EXPECT_EQ (image.getPixelAt (150, 60).getARGB(), form.middle.getARGB());
+    }
+
+    // The panel's own menus, as they open here.
+    const juce::File renders (LUSTRINE_EDITOR_RENDERS_DIR);
+    renders.createDirectory();
+    const std::pair<const char*, std::function<void()>> menus[] = {
+        { "logo", [this] { panel().getLogoMenu().showPopup(); } },
+        { "preset", [this] { panel().getPresetMenu().showPopup(); } },
+        { "knob", [this] { knob (drive).contextMenu.showMenu (knob (drive)); } },
+    };
+    for (const auto& [name, show] : menus)
+    {
+        SCOPED_TRACE (name);
+        show();
+        runMessages (50);
+        auto* window = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (window, nullptr);
+        const auto shown = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+
+        juce::FileOutputStream out (renders.getChildFile (juce::String ("menu-") + name + ".png"));
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (shown, out);
+
+        const int right = shown.getWidth() - 1, bottom = shown.getHeight() - 1;
+        for (const auto corner : { juce::Point<int> (0, 0), { right, 0 }, { 0, bottom }, { right, bottom }, { 1, 1 }, { right - 1, bottom - 1 } })
+        {
+            const auto pixel = shown.getPixelAt (corner.x, corner.y);
+            EXPECT_TRUE (pixel.getAlpha() == 0 || pixel.getBrightness() < 0.5f) << corner.toString() << " " << pixel.toDisplayString (true);
+        }
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessages (50);
+    }
+}

@@ -158,6 +158,19 @@ TEST_F (NewsfeedDisplayTest, HintAfterHalfASecondAndTheBellHiddenWhenTheNewsfeed
     runMessages (700);
     ASSERT_NE (bell().hint.getBubble(), nullptr);
     EXPECT_EQ (bell().hint.getBubble()->getText(), "News");
+    const auto hintArea = bell().hint.getBubble()->getBounds();
+    EXPECT_GE (hintArea.getX(), bell().getBounds().getCentreX()) << "beside the bell, on its right";
+    EXPECT_TRUE (panel->getLocalBounds().contains (hintArea));
+    for (auto* button : panel->getPresetBarButtons())
+        EXPECT_FALSE (hintArea.intersects (button->getBounds())) << "the hint hides " << button->getName();
+
+    // The preset bar with the hint, for a look.
+    const juce::File renders (LUSTRINE_EDITOR_RENDERS_DIR);
+    renders.createDirectory();
+    juce::FileOutputStream out (renders.getChildFile ("preset-bar-with-news-hint.png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (panel->createComponentSnapshot ({ 500, 0, 1200, 180 }, true, 1.0f), out);
     bell().mouseExit (mouseEvent (bell(), { 40, 40 }, {}));
     EXPECT_EQ (bell().hint.getBubble(), nullptr);
 
@@ -166,4 +179,48 @@ TEST_F (NewsfeedDisplayTest, HintAfterHalfASecondAndTheBellHiddenWhenTheNewsfeed
     withoutNews.setBounds (0, 0, 1960, 592);
     EXPECT_FALSE (withoutNews.getNewsfeedIcon().isVisible());
     EXPECT_TRUE (withoutNews.getNewsfeedIcon().getBounds().isEmpty()) << "never positioned";
+}
+
+TEST_F (NewsfeedDisplayTest, AListOpenedBeforeTheNewsArrivedMarksNothing)
+{
+    const auto click = [this] {
+        bell().mouseDown (mouseEvent (bell(), { 40, 40 }, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), { 40, 40 }));
+    };
+    const auto storeEntries = [this] {
+        juce::StringArray entries;
+        if (const auto store = juce::parseXML (juce::File (processor->newsfeed.newsfeedFile)))
+            for (const auto* e : store->getChildWithTagNameIterator ("NEWS_ITEM"))
+                entries.add (e->getStringAttribute ("newsID") + ":" + e->getStringAttribute ("newsRead"));
+        return entries.joinIntoString (" ");
+    };
+
+    // The fetch is still under way: the list says there is no news, and stays open past two seconds.
+    panel->updateFromProcessor();
+    click();
+    EXPECT_EQ (listed().joinIntoString ("|"), "No news to display");
+    runMessages (2200);
+    panel->updateFromProcessor();
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessages (50);
+    EXPECT_FALSE (bell().newsSeen) << "a list without the news shows nothing to be seen";
+
+    // The fetch ends: the news arrives unread.
+    processor->newsfeed.newsReady = true;
+    panel->updateFromProcessor();
+    EXPECT_EQ (bell().badge.count, 3);
+    EXPECT_EQ (processor->newsfeed.unreadCount, 3);
+    EXPECT_TRUE (processor->newsfeed.hasUnread);
+    EXPECT_EQ (storeEntries(), "") << "nothing was written as read";
+    EXPECT_EQ (listed().joinIntoString ("|"), "New in Lustrine star|Summer sale dot|Old news grey");
+
+    // Opened with the news in it, the list marks it read two seconds later.
+    click();
+    runMessages (2200);
+    panel->updateFromProcessor();
+    EXPECT_TRUE (bell().newsSeen);
+    EXPECT_EQ (bell().badge.count, 0);
+    EXPECT_EQ (storeEntries(), "3:1 2:1 1:1");
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessages (50);
 }

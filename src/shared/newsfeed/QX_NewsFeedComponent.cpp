@@ -30,6 +30,9 @@ QX_NewsFeedComponent::QX_NewsFeedComponent (juce::Component* bubbleParentToUse)
     hint.bubbleParent = bubbleParentToUse;
     hint.helpText = "News";
     hint.compactHelp = compact;
+    // Left of the bell the hint would hide the preset bar's Save and Delete buttons; to its right
+    // there is only the panel's empty top strip.
+    hint.allowedPlacement = juce::BubbleComponent::right;
 }
 
 void QX_NewsFeedComponent::paint (juce::Graphics& g)
@@ -71,6 +74,7 @@ void QX_NewsFeedComponent::mouseDown (const juce::MouseEvent&)
                                        self->handleListResult (result);
                                });
 
+    listShowedNews = ! items.isEmpty();
     hoverState = 1;
     startTimer (seenAfterMs);
 }
@@ -149,9 +153,11 @@ juce::Image QX_NewsFeedComponent::makeDotIcon() const
     return icon;
 }
 
+// Only a list that showed the news makes it seen: one opened while the fetch was still under way
+// must not mark the items that arrive later as read.
 void QX_NewsFeedComponent::timerCallback()
 {
-    if (hoverState == 1)
+    if (hoverState == 1 && listShowedNews)
         newsSeen = true;
 
     hoverState = 0;

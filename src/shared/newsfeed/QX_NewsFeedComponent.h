@@ -10,8 +10,9 @@
 namespace tessaril
 {
 // The newsfeed bell: a badge with the number of unread items, a "News" hint on hover, and a list
-// of the fetched items on click; choosing one opens its link. Two seconds after the list was
-// opened the news counts as seen, which the main panel passes on to the newsfeed service.
+// of the fetched items on click; choosing one opens its link. Two seconds after a list with the
+// news in it was opened the news counts as seen, which the main panel passes on to the newsfeed
+// service. A list opened before the news arrived ("No news to display") shows nothing to be seen.
 class QX_NewsFeedComponent : public juce::Component,
                              private juce::Timer
 {
@@ -55,6 +56,7 @@ public:
     float scaleX = 1.0f, scaleY = 1.0f;
     bool newsSeen = false;
     bool compact = false;
+    bool listShowedNews = false; // whether the list opened last held the fetched items
     int glyphSize = 12;
     notificationIcon badge;
     QX_HoverHelp hint { *this };

@@ -42,6 +42,7 @@ void QX_HoverHelp::timerCallback()
 
     helpBubble = std::move (bubble);
     helpBubble->setVisible (true);
+    helpBubble->setAllowedPlacement (allowedPlacement);
     helpBubble->setPosition (&control, 15, 10);
     helpBubble->repaint();
 }

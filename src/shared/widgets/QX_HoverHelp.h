@@ -25,6 +25,10 @@ public:
     bool compactHelp = false;           // bubble font 12 instead of 24
     juce::Component* bubbleParent = nullptr; // the desktop when none
     bool helpEnabled = false;
+    // Where the bubble may sit around the control (juce::BubbleComponent's placement flags); among
+    // these it takes the side with the most room.
+    int allowedPlacement = juce::BubbleComponent::above | juce::BubbleComponent::below
+                         | juce::BubbleComponent::left | juce::BubbleComponent::right;
 
     void pointerEntered();
     void pointerLeft();

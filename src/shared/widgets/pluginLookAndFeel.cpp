@@ -46,7 +46,26 @@ void pluginLookAndFeel::drawRoundedBubble (juce::Graphics& g, juce::Component& b
 
 void pluginLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.setColour (findColour (juce::PopupMenu::backgroundColourId));
+    drawMenuBackground (g, width, height, findColour (juce::PopupMenu::backgroundColourId), menuWindowsAreOpaque());
+}
+
+// JUCE makes a menu opaque, and paints it white before this, when its background colour is opaque
+// or the window system cannot show translucent windows (an X server without a compositor). Such a
+// menu gets a square background of the full colour, so no white corners or light rim show round it.
+bool pluginLookAndFeel::menuWindowsAreOpaque() const
+{
+    return findColour (juce::PopupMenu::backgroundColourId).isOpaque() || ! juce::Desktop::canUseSemiTransparentWindows();
+}
+
+void pluginLookAndFeel::drawMenuBackground (juce::Graphics& g, int width, int height, juce::Colour colour, bool opaqueWindow)
+{
+    if (opaqueWindow)
+    {
+        g.fillAll (colour.withAlpha (1.0f));
+        return;
+    }
+
+    g.setColour (colour);
     g.fillRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 8.0f);
 }
 

@@ -39,6 +39,11 @@ public:
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
     void drawResizableFrame (juce::Graphics&, int w, int h, const juce::BorderSize<int>&) override;
 
+    // Whether JUCE makes this look's menu windows opaque, and the menu background drawn for either
+    // kind: rounded and translucent, or (opaque) the whole rectangle in the full colour.
+    bool menuWindowsAreOpaque() const;
+    static void drawMenuBackground (juce::Graphics&, int width, int height, juce::Colour, bool opaqueWindow);
+
     // The rounded bubble body shared with the text buttons' own look: no arrow towards the tip.
     static void drawRoundedBubble (juce::Graphics&, juce::Component& bubble, const juce::Rectangle<float>& body);
 
