@@ -6,6 +6,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using tessaril::QX_PluginSettings;
 using namespace testing_helpers;
 
@@ -205,7 +208,7 @@ TEST (Settings, LoadingAsTheFileOnDiskSays)
     }
 }
 
-TEST (Settings, ChangedSettingsFolderIsWrittenButTheDefaultOneIsRead)
+TEST (Settings, ChangedSettingsFolderIsWrittenAndWhatWasSavedIsReadAtTheNextStart)
 {
     const auto root = makeScratchFolder();
     const auto elsewhere = root.getChildFile ("Elsewhere");
@@ -213,21 +216,24 @@ TEST (Settings, ChangedSettingsFolderIsWrittenButTheDefaultOneIsRead)
 
     QX_PluginSettings first (root);
     first.loadSettings();
-    const auto defaultFile = settingsFileIn (root).loadFileAsString();
-
     first.settingsPath = elsewhere.getFullPathName() + "/";
     first.savedWidth = 1500;
-    first.saveSettings();
+    first.newsfeedDisabled = true;
+    EXPECT_TRUE (first.saveSettings().written);
 
-    const auto moved = juce::parseXML (elsewhere.getChildFile ("Lustrine.tss"));
-    ASSERT_NE (moved, nullptr);
-    EXPECT_EQ (moved->getIntAttribute ("savedWidth"), 1500);
-    EXPECT_EQ (settingsFileIn (root).loadFileAsString(), defaultFile);
+    // The new folder gets the file, and the default folder's file, the one read at a start, the
+    // same content.
+    const auto moved = elsewhere.getChildFile ("Lustrine.tss").loadFileAsString();
+    EXPECT_EQ (settingsFileIn (root).loadFileAsString(), moved);
+    const auto parsed = juce::parseXML (moved);
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getIntAttribute ("savedWidth"), 1500);
 
     QX_PluginSettings next (root);
     next.loadSettings();
-    EXPECT_EQ (next.savedWidth, 960);
-    EXPECT_EQ (next.settingsPath, tree (root, "Settings/"));
+    EXPECT_EQ (next.savedWidth, 1500);
+    EXPECT_TRUE (next.newsfeedDisabled);
+    EXPECT_EQ (next.settingsPath, elsewhere.getFullPathName() + "/");
 }
 
 TEST (Settings, FailedWritesLeaveThePreviousFile)
@@ -255,4 +261,208 @@ TEST (Settings, FailedWritesLeaveThePreviousFile)
     // A complete write replaces the file.
     EXPECT_TRUE (tessaril::QX_SafeFileWriter::write (target, [] (juce::OutputStream& out) { return out.writeText ("next", false, false, nullptr); }));
     EXPECT_EQ (target.loadFileAsString(), "next");
+}
+
+namespace
+{
+using Outcome = tessaril::QX_SafeFileWriter::Outcome;
+
+struct stat statOf (const juce::File& file)
+{
+    struct stat info {};
+    EXPECT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
+    return info;
+}
+
+void makeLink (const juce::File& linkFile, const juce::String& pointsAt)
+{
+    ASSERT_TRUE (juce::File::createSymbolicLink (linkFile, pointsAt, false)) << linkFile.getFullPathName();
+}
+
+// Puts exactly this text into the file in place (an empty text too).
+void putText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream out (file);
+    ASSERT_TRUE (out.openedOk()) << file.getFullPathName();
+    out.setPosition (0);
+    out.truncate();
+    out.writeText (text, false, false, nullptr);
+}
+
+juce::File writtenFile (const juce::File& dir, const char* name, const char* text, int mode)
+{
+    const auto file = dir.getChildFile (name);
+    putText (file, text);
+    ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode);
+    return file;
+}
+
+// Every file and link below dir, hidden ones too, by their paths relative to dir.
+juce::StringArray everythingIn (const juce::File& dir)
+{
+    juce::StringArray names;
+    for (const auto& entry : juce::RangedDirectoryIterator (dir, true, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getRelativePathFrom (dir));
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST (Settings, AtomicWritesKeepLinksPermissionsAndReadOnlyFiles)
+{
+    // Each case prepares dir and returns the path to write "new" to.
+    const struct
+    {
+        const char* name;
+        std::function<juce::File (const juce::File& dir)> prepare;
+        Outcome outcome;
+        const char* realFile;    // the file that holds the content afterwards, relative to dir
+        const char* realContent; // its content afterwards
+    } cases[] = {
+        { "plain file", [] (auto& dir) { return writtenFile (dir, "s.tss", "old", 0640); },
+          Outcome::written, "s.tss", "new" },
+        { "new file", [] (auto& dir) { return dir.getChildFile ("s.tss"); },
+          Outcome::written, "s.tss", "new" },
+        { "relative link to another folder",
+          [] (auto& dir) { writtenFile (dir, "real/s.tss", "old", 0600);
+                           dir.getChildFile ("links").createDirectory();
+                           makeLink (dir.getChildFile ("links/s.tss"), "../real/s.tss");
+                           return dir.getChildFile ("links/s.tss"); },
+          Outcome::written, "real/s.tss", "new" },
+        { "chain of links, one absolute",
+          [] (auto& dir) { writtenFile (dir, "real.tss", "old", 0604);
+                           makeLink (dir.getChildFile ("b.tss"), dir.getChildFile ("real.tss").getFullPathName());
+                           makeLink (dir.getChildFile ("a.tss"), "b.tss");
+                           return dir.getChildFile ("a.tss"); },
+          Outcome::written, "real.tss", "new" },
+        { "dangling link", [] (auto& dir) { makeLink (dir.getChildFile ("a.tss"), "real.tss"); return dir.getChildFile ("a.tss"); },
+          Outcome::written, "real.tss", "new" },
+        { "read-only file", [] (auto& dir) { return writtenFile (dir, "s.tss", "old", 0444); },
+          Outcome::readOnly, "s.tss", "old" },
+        { "link to a read-only file",
+          [] (auto& dir) { writtenFile (dir, "real.tss", "old", 0400); makeLink (dir.getChildFile ("a.tss"), "real.tss");
+                           return dir.getChildFile ("a.tss"); },
+          Outcome::readOnly, "real.tss", "old" },
+        { "loop of links",
+          [] (auto& dir) { makeLink (dir.getChildFile ("a.tss"), "b.tss"); makeLink (dir.getChildFile ("b.tss"), "a.tss");
+                           return dir.getChildFile ("a.tss"); },
+          Outcome::failed, nullptr, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto dir = makeScratchFolder();
+        const auto target = c.prepare (dir);
+        const auto real = c.realFile != nullptr ? dir.getChildFile (c.realFile) : juce::File();
+
+        // What must survive the write: every link as it was, and the replaced file's metadata
+        // (root gives it away first, to see the owner kept too).
+        juce::StringArray linksBefore;
+        for (const auto& name : everythingIn (dir))
+            if (dir.getChildFile (name).isSymbolicLink())
+                linksBefore.add (name + " -> " + dir.getChildFile (name).getNativeLinkedTarget());
+        const bool replacing = real.existsAsFile();
+        if (replacing && ::geteuid() == 0)
+        {
+            ASSERT_EQ (::chown (real.getFullPathName().toRawUTF8(), 4321, 4322), 0);
+        }
+        struct stat before {};
+        if (replacing)
+            before = statOf (real);
+        const auto entriesBefore = everythingIn (dir);
+
+        EXPECT_EQ (tessaril::QX_SafeFileWriter::writeFile (target, [] (juce::OutputStream& out) {
+            return out.writeText ("new", false, false, nullptr);
+        }), c.outcome);
+
+        if (real != juce::File())
+        {
+            EXPECT_EQ (real.loadFileAsString(), c.realContent);
+        }
+
+        juce::StringArray linksAfter;
+        for (const auto& name : everythingIn (dir))
+            if (dir.getChildFile (name).isSymbolicLink())
+                linksAfter.add (name + " -> " + dir.getChildFile (name).getNativeLinkedTarget());
+        EXPECT_EQ (linksAfter, linksBefore) << "links stay links to the same place";
+
+        auto expectedEntries = entriesBefore;
+        if (real != juce::File() && ! replacing)
+            expectedEntries.addIfNotAlreadyThere (c.realFile);
+        expectedEntries.sort (false);
+        EXPECT_EQ (everythingIn (dir), expectedEntries) << "no partial file is left, nothing else appears";
+
+        if (replacing)
+        {
+            const auto after = statOf (real);
+            EXPECT_EQ (after.st_mode, before.st_mode);
+            EXPECT_EQ (after.st_uid, before.st_uid);
+            EXPECT_EQ (after.st_gid, before.st_gid);
+        }
+    }
+}
+
+TEST (Settings, ReadOnlySettingsFileIsLeftAndNamed)
+{
+    const auto root = makeScratchFolder();
+    QX_PluginSettings settings (root);
+    settings.loadSettings();
+    const auto file = settingsFileIn (root);
+    const auto before = file.loadFileAsString();
+    ASSERT_TRUE (file.setReadOnly (true));
+
+    settings.savedWidth = 1234;
+    const auto result = settings.saveSettings();
+    EXPECT_FALSE (result.written);
+    EXPECT_EQ (result.readOnlyFile, file);
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (statOf (file).st_mode & 0222, 0u);
+
+    ASSERT_TRUE (file.setReadOnly (false));
+    const auto again = settings.saveSettings();
+    EXPECT_TRUE (again.written);
+    EXPECT_EQ (again.readOnlyFile, juce::File());
+    EXPECT_TRUE (file.loadFileAsString().contains ("savedWidth=\"1234\""));
+}
+
+TEST (Settings, UnreadableFileIsKeptBeforeAnythingReplacesIt)
+{
+    const juce::String current = settingsText ({ { "settingsVersion", "3" }, { "newsfeedDisabled", "1" } });
+    const struct { const char* name; juce::String text; } cases[] = {
+        { "cut short", current.dropLastCharacters (10) },
+        { "empty", {} },
+        { "with a DOCTYPE", current.replace ("<TESPLG", "<!DOCTYPE x>\r\n<TESPLG") },
+        { "another product's", settingsText ({ { "settingsVersion", "3" } }, QX_PluginSettings::rootTag(), "Otherine") },
+        { "another root", settingsText ({ { "newsfeedDisabled", "1" } }, "Plugin_Settings") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto root = makeScratchFolder();
+        const auto file = settingsFileIn (root);
+        putText (file, c.text);
+
+        QX_PluginSettings settings (root);
+        settings.loadSettings();
+        EXPECT_FALSE (settings.newsfeedDisabled) << "what cannot be read gives the defaults";
+        EXPECT_EQ (file.loadFileAsString(), c.text) << "and loading leaves it alone";
+
+        // Each save over a file that cannot be read keeps it first, under a name of its own.
+        const juce::String second = c.text + " again";
+        for (const auto& [text, copyName] : { std::pair (c.text, "Lustrine.tss.damaged"), std::pair (second, "Lustrine.tss.damaged (2)") })
+        {
+            putText (file, text);
+            EXPECT_TRUE (settings.saveSettings().written);
+            EXPECT_TRUE (QX_PluginSettings::isReadableSettingsFile (file));
+            EXPECT_EQ (file.getSiblingFile (copyName).loadFileAsString(), text);
+        }
+        EXPECT_EQ (file.getSiblingFile ("Lustrine.tss.damaged").loadFileAsString(), c.text) << "an earlier copy stays";
+
+        // A readable file is simply replaced.
+        EXPECT_TRUE (settings.saveSettings().written);
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 3);
+    }
 }

@@ -3,9 +3,15 @@
 #include "EditorTestSupport.h"
 #include "TestHelpers.h"
 
+#include "editor/LustroAudioProcessorEditor.h"
 #include "editor/QX_Plugin_Window.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 using namespace testing_helpers;
 
@@ -43,6 +49,11 @@ TEST_F (PanelWindowsTest, FolderChoiceSetsTheRowWithOneTrailingSlash)
     chooseFromLogoMenu (QX_Plugin_Window::settingsId);
     ASSERT_TRUE (panel->getSettingsWindow().isWindowVisible());
 
+    // The rows only show their paths: typing, which Save would not take, is not offered.
+    for (auto* path : { &settingsContent().settingsRow, &settingsContent().presetsRow, &settingsContent().samplesRow,
+                        &settingsContent().irRow })
+        EXPECT_TRUE (path->getPathEditor().isReadOnly());
+
     auto& row = settingsContent().presetsRow;
     const auto before = row.getPath();
     dialogs.folderToChoose = juce::File();
@@ -78,6 +89,35 @@ TEST_F (PanelWindowsTest, SaveRewritesTheSettingsAndAsksForARestart)
     EXPECT_TRUE (reread.newsfeedDisabled);
     EXPECT_FALSE (reread.usingLegacyParameters);
     EXPECT_EQ (reread.midiMapsPath, processor->settings.defaultMidiMapsPath) << "the MIDI-map folder has no row";
+}
+
+TEST_F (PanelWindowsTest, SaveOverAReadOnlySettingsFileSaysSoAndChangesNothing)
+{
+    const struct { const char* name; bool readOnly; const char* told; bool changed; } cases[] = {
+        { "writable", false, "Lustrine: Please, restart your DAW to apply the new saved settings.", true },
+        { "read-only", true, nullptr, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        dialogs.told.clear();
+        ASSERT_TRUE (settingsFile.setReadOnly (c.readOnly));
+        const auto before = settingsFile.loadFileAsString();
+
+        chooseFromLogoMenu (QX_Plugin_Window::settingsId);
+        settingsContent().legacyToggle.setToggleState (! settingsContent().legacyToggle.getToggleState(), juce::dontSendNotification);
+        settingsContent().buttonClicked (&settingsContent().saveButton);
+
+        EXPECT_FALSE (panel->getSettingsWindow().isWindowVisible());
+        const juce::String told = c.told != nullptr ? c.told
+                                                    : "Lustrine: The settings file \"" + settingsFile.getFullPathName()
+                                                          + "\" is read-only and was not changed.";
+        EXPECT_EQ (dialogs.told, juce::StringArray (told));
+        EXPECT_EQ (settingsFile.loadFileAsString() != before, c.changed);
+        EXPECT_EQ (settingsFile.hasWriteAccess(), ! c.readOnly || ::geteuid() == 0);
+    }
+    settingsFile.setReadOnly (false);
 }
 
 TEST_F (PanelWindowsTest, CancelWritesNothingAndKeepsTheChangedToggleOnScreen)
@@ -145,4 +185,86 @@ TEST_F (PanelWindowsTest, AboutShowsVersionAndBuildYearAndOnlyItsCloseButtonHide
 
     about.card.buttonClicked (&about.card.closeButton);
     EXPECT_FALSE (about.isVisible());
+}
+
+namespace
+{
+// Whether the window manager shows the native window on screen, as xwininfo reports it.
+bool isViewable (juce::ComponentPeer& peer)
+{
+    const auto id = (juce::pointer_sized_uint) peer.getNativeHandle();
+    juce::ChildProcess xwininfo;
+    if (! xwininfo.start (juce::StringArray { "xwininfo", "-id", "0x" + juce::String::toHexString ((juce::int64) id) }))
+    {
+        ADD_FAILURE() << "xwininfo did not start";
+        return false;
+    }
+    return xwininfo.readAllProcessOutput().contains ("Map State: IsViewable");
+}
+
+// The process's windows that are on screen: "editor" for the editor, others by their names.
+juce::StringArray windowsOnScreen (const juce::Component& editor)
+{
+    juce::StringArray names;
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i); isViewable (*peer))
+            names.add (&peer->getComponent() == &editor ? juce::String ("editor") : peer->getComponent().getName());
+    names.sort (false);
+    return names;
+}
+
+// The window manager maps windows in the order they asked for it; this waits until it has
+// answered every request up to the expected state (or gives up after a generous while), so a
+// window mapped before the editor shows up here.
+juce::StringArray windowsOnScreenOnceSettled (const juce::Component& editor, const juce::StringArray& expected)
+{
+    auto names = windowsOnScreen (editor);
+    for (int attempt = 0; attempt < 200 && names != expected; ++attempt)
+    {
+        runMessages (50);
+        names = windowsOnScreen (editor);
+    }
+    return names;
+}
+} // namespace
+
+TEST (SettingsWindowOnScreen, OnlyTheEditorIsShownUntilSettingsIsChosenAndClosingHidesItAgain)
+{
+    auto processor = std::make_unique<LustroAudioProcessor> (makeScratchFolder());
+    std::unique_ptr<LustroAudioProcessorEditor> editor (static_cast<LustroAudioProcessorEditor*> (processor->createEditor()));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    auto& panel = editor->getMainPanel();
+
+    auto settingsPeer = [] () -> juce::ComponentPeer* {
+        for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+            if (juce::ComponentPeer::getPeer (i)->getComponent().getName() == "Settings")
+                return juce::ComponentPeer::getPeer (i);
+        return nullptr;
+    };
+
+    const struct { const char* step; std::function<void()> action; juce::StringArray expected; } steps[] = {
+        { "editor opened", [] {}, { "editor" } },
+        { "Settings chosen", [&] { panel.getLogoMenu().setSelectedId (QX_Plugin_Window::settingsId, juce::sendNotificationSync); },
+          { "Settings", "editor" } },
+        // What the window manager's close button and Alt+F4 end in.
+        { "closed by the window manager", [&] { ASSERT_NE (settingsPeer(), nullptr); settingsPeer()->handleUserClosingWindow(); },
+          { "editor" } },
+        { "Settings chosen again", [&] { panel.getLogoMenu().setSelectedId (0, juce::dontSendNotification);
+                                         panel.getLogoMenu().setSelectedId (QX_Plugin_Window::settingsId, juce::sendNotificationSync); },
+          { "Settings", "editor" } },
+        { "cancelled", [&] { panel.getSettingsWindow().getContent().buttonClicked (&panel.getSettingsWindow().getContent().cancelButton); },
+          { "editor" } },
+    };
+
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE (s.step);
+        s.action();
+        EXPECT_EQ (windowsOnScreenOnceSettled (*editor, s.expected), s.expected);
+        EXPECT_EQ (panel.getSettingsWindow().isWindowVisible(), s.expected.contains ("Settings"));
+    }
+
+    processor->editorBeingDeleted (editor.get());
+    editor.reset();
 }

@@ -197,7 +197,7 @@ void QX_PluginSettings::readCustomSettings (const juce::XmlElement& root)
 }
 
 //==============================================================================
-void QX_PluginSettings::saveSettings() const
+QX_PluginSettings::SaveResult QX_PluginSettings::saveSettings() const
 {
     juce::XmlElement root (rootTag());
     root.setAttribute ("pluginName", productName);
@@ -222,6 +222,35 @@ void QX_PluginSettings::saveSettings() const
             list->setAttribute (entry.name, exactNumberText (entry.value));
     }
 
-    QX_SafeFileWriter::writeXml (root, juce::File (settingsPath + settingsFileName));
+    // A file that cannot be read as settings may still hold what the user wrote; it is kept.
+    const auto keepUnreadable = [] (const juce::File& existing) {
+        return isReadableSettingsFile (existing) || QX_SafeFileWriter::keepCopy (existing, keptCopySuffix) != juce::File();
+    };
+
+    // Only the default folder's file is read at a start, so a save into another settings folder
+    // goes there as well; otherwise everything saved with a new folder would be lost at the next
+    // start, the new folder included.
+    const juce::File chosen (settingsPath + settingsFileName), readAtStart (defaultSettingsPath + settingsFileName);
+    juce::Array<juce::File> files { chosen };
+    if (defaultSettingsPath.isNotEmpty() && readAtStart != chosen)
+        files.add (readAtStart);
+
+    SaveResult result { true, {} };
+    for (const auto& file : files)
+    {
+        const auto outcome = QX_SafeFileWriter::writeXmlFile (root, file, keepUnreadable);
+        if (outcome == QX_SafeFileWriter::Outcome::readOnly && result.readOnlyFile == juce::File())
+            result.readOnlyFile = file;
+        result.written = result.written && outcome == QX_SafeFileWriter::Outcome::written;
+    }
+    return result;
+}
+
+const char* const QX_PluginSettings::keptCopySuffix = ".damaged";
+
+bool QX_PluginSettings::isReadableSettingsFile (const juce::File& file)
+{
+    const auto root = QX_SafeXmlReader::parseFile (file);
+    return root != nullptr && root->getTagName() == rootTag() && root->getStringAttribute ("pluginName") == productName;
 }
 } // namespace tessaril

@@ -43,9 +43,23 @@ public:
     // file, upgrading or replacing it when it is old; a missing file is written with defaults.
     void loadSettings();
 
-    // Writes the file into the current settings folder; a failed write leaves the old file intact
-    // and is not reported.
-    void saveSettings() const;
+    // What saveSettings did. A settings file the user made read-only is left unchanged and named
+    // here, so that the settings window can say so; other failures leave the old file intact.
+    struct SaveResult
+    {
+        bool written = false;     // every file was written
+        juce::File readOnlyFile;  // a file that was not changed because it is read-only, if any
+    };
+
+    // Writes the file into the current settings folder and, when that is another folder, into the
+    // default one too, which is the one read at the next start. An existing file that does not
+    // read as this product's settings (damaged, or someone else's) is kept beside itself as
+    // "<name>.damaged" (or "<name>.damaged (2)" ...) before it is replaced.
+    SaveResult saveSettings() const;
+
+    // True for a file that parses as a settings document of this product.
+    static bool isReadableSettingsFile (const juce::File& file);
+    static const char* const keptCopySuffix;
 
     static const juce::String productName;
     static const juce::String makerFolderName;

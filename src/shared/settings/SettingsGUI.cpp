@@ -46,6 +46,11 @@ SettingsGUI::SettingsGUI (QX_PluginSettings& settingsToEdit, QX_Dialogs& dialogs
     setSize (400, 300);
 }
 
+juce::String SettingsGUI::readOnlyMessage (const juce::File& file)
+{
+    return "The settings file \"" + file.getFullPathName() + "\" is read-only and was not changed.";
+}
+
 void SettingsGUI::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff393a3c));
@@ -77,11 +82,15 @@ void SettingsGUI::buttonClicked (juce::Button* button)
         settings.newsfeedDisabled = newsfeedToggle.getToggleState();
         settings.guiSizeSaved = sizeToggle.getToggleState();
         settings.usingLegacyParameters = legacyToggle.getToggleState();
-        settings.saveSettings();
+        const auto saved = settings.saveSettings();
 
         if (hideWindow != nullptr)
             hideWindow();
-        dialogs.tell (QX_PluginSettings::productName, "Please, restart your DAW to apply the new saved settings.");
+
+        if (saved.readOnlyFile != juce::File())
+            dialogs.tell (QX_PluginSettings::productName, readOnlyMessage (saved.readOnlyFile));
+        else
+            dialogs.tell (QX_PluginSettings::productName, "Please, restart your DAW to apply the new saved settings.");
     }
     else if (button == &cancelButton)
     {

@@ -11,7 +11,8 @@
 namespace tessaril
 {
 // The content of the settings window: the product's folders and its three options. Save writes
-// the settings file and asks for a restart; nothing is applied to the running plug-in.
+// the settings file and asks for a restart (or says that the file is read-only and was left as it
+// was); nothing is applied to the running plug-in.
 class SettingsGUI : public juce::Component,
                     public juce::Button::Listener
 {
@@ -21,6 +22,9 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     void buttonClicked (juce::Button*) override;
+
+    // What Save tells the user when the settings file is read-only.
+    static juce::String readOnlyMessage (const juce::File& settingsFile);
 
     // Hides the window that shows this content.
     std::function<void()> hideWindow;

@@ -11,7 +11,10 @@ pathSetting::pathSetting (const juce::String& labelText, const juce::String& ini
     label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     addAndMakeVisible (label);
 
+    // The path changes only through the button, so the field shows it without taking typing that
+    // Save would then ignore; its text can still be selected and copied.
     pathEditor.setMultiLine (false);
+    pathEditor.setReadOnly (true);
     pathEditor.setText (path, false);
     addAndMakeVisible (pathEditor);
 

@@ -7,7 +7,7 @@
 namespace tessaril
 {
 // One folder row of the settings window: a label, the folder's path, and a "..." button that
-// chooses another folder. The path changes only through the button.
+// chooses another folder. The path changes only through the button; the field only shows it.
 class pathSetting : public juce::Component,
                     public juce::Button::Listener
 {
