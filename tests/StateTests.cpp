@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace ParameterTable;
 using namespace testing_helpers;
 
@@ -415,4 +417,94 @@ TEST (State, InitialisationPresetFollowsThePresetsFolderOfTheSettings)
     LustroAudioProcessor p (root);
     EXPECT_EQ (p.parameter (push).getValue(), 0.4f);
     EXPECT_FALSE (p.newsfeedEnabled);
+}
+
+// A preset file's own bytes handed over as host state, as the presets that hosts list from the LV2
+// bundle and from the .vstpreset files arrive: loaded exactly as the editor loads the file, also
+// right after a host restore: values only, locks respected, HQ and the editor size kept, the same
+// sound.
+TEST (State, PresetTextFromTheHostLoadsLikeThePresetFile)
+{
+    const auto folder = makeScratchFolder();
+    auto files = juce::File (LUSTRINE_FACTORY_PRESETS_PATH).findChildFiles (juce::File::findFiles, false, "*.tsp");
+    ASSERT_EQ (files.size(), 10);
+    files.sort();
+    files.add (writePreset (folder.getChildFile ("Host only.tsp"),
+                            documentWith ({ { "presetName", "Host only" }, { "Drive", "0.6" }, { "CurrentWidth", "500" },
+                                            { "CurrentHeight", "200" }, { "isHQ", "0.0" } })));
+
+    // The host's block of a session with HQ on, a larger editor and Low Gain at 0.3.
+    LustroAudioProcessor session (folder);
+    setParameter (session, hq, 1.0f);
+    setParameter (session, lowGain, 0.3f);
+    session.currentWidth = 1470;
+    session.currentHeight = 444;
+    juce::MemoryBlock sessionBlock;
+    session.getStateInformation (sessionBlock);
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+
+        // Through the host, moments after the session was restored, with Low Gain locked.
+        auto viaHost = makePrepared (48000.0, 512);
+        restore (*viaHost, sessionBlock);
+        viaHost->lockedParameters[(size_t) lowGain] = true;
+        restore (*viaHost, bytes);
+
+        // Through the editor, in the same setting.
+        auto viaEditor = makePrepared (48000.0, 512);
+        setParameter (*viaEditor, hq, 1.0f);
+        setParameter (*viaEditor, lowGain, 0.3f);
+        viaEditor->lockedParameters[(size_t) lowGain] = true;
+        viaEditor->loadPresetFile (file.getFullPathName());
+
+        EXPECT_EQ (viaHost->presetName, file.getFileNameWithoutExtension());
+        for (int i = 0; i < LustroAudioProcessor::numParameters; ++i)
+            EXPECT_EQ (viaHost->parameter (i).getValue(), viaEditor->parameter (i).getValue()) << viaHost->parameter (i).getName (64);
+        EXPECT_EQ (viaHost->parameter (hq).getValue(), 1.0f);
+        EXPECT_EQ (viaHost->parameter (lowGain).getValue(), 0.3f);
+        EXPECT_EQ (viaHost->currentWidth, 1470);
+        EXPECT_EQ (viaHost->currentHeight, 444);
+
+        auto hostAudio = makeSignal (2, 8192, 48000.0);
+        auto editorAudio = hostAudio;
+        processInBlocks (*viaHost, hostAudio, 512);
+        processInBlocks (*viaEditor, editorAudio, 512);
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (hostAudio.getReadPointer (c), editorAudio.getReadPointer (c), 8192 * sizeof (float)), 0);
+    }
+
+    // Text that is no preset of ours changes nothing.
+    juce::MemoryBlock factoryBytes;
+    files[2].loadFileAsData (factoryBytes);
+    const auto insideAValue = (size_t) factoryBytes.toString().indexOf ("Output=\"") + 10;
+    juce::MemoryBlock binary;
+    for (int i = 0; i < 512; ++i)
+        binary.append (juce::String::charToString ((juce::juce_wchar) (i % 256)).toRawUTF8(), 1);
+    auto textBlock = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+
+    const struct { const char* name; juce::MemoryBlock block; } damaged[] = {
+        { "cut inside a value", juce::MemoryBlock (factoryBytes.getData(), insideAValue) },
+        { "no XML", textBlock ("no xml here") },
+        { "another root", textBlock ("<?xml version=\"1.0\"?><Other_Preset Drive=\"1\"/>") },
+        { "root in other case", textBlock ("<LUSTRO_PRESET Drive=\"1\"/>") },
+        { "deeply nested", textBlock ("<Lustro_Preset Drive=\"1\">" + juce::String::repeatedString ("<a>", 200000)) },
+        { "self-referencing entity", textBlock ("<!DOCTYPE Lustro_Preset [<!ENTITY a \"x&a;\">]><Lustro_Preset Drive=\"1\" presetName=\"&a;\"/>") },
+        { "binary", binary },
+        { "junk before the text", [&] { juce::MemoryBlock b ("\x01\x02", 2); b.append (factoryBytes.getData(), factoryBytes.getSize()); return b; }() },
+    };
+
+    for (const auto& c : damaged)
+    {
+        SCOPED_TRACE (c.name);
+        LustroAudioProcessor p (makeScratchFolder());
+        p.presetName = "Kept";
+        setParameter (p, drive, 0.2f);
+        restore (p, c.block);
+        EXPECT_EQ (p.parameter (drive).getValue(), 0.2f);
+        EXPECT_EQ (p.presetName, "Kept");
+    }
 }

@@ -29,6 +29,14 @@ presets_folder=$(build/tools/render/lustrine-render --print-presets-folder)
 factory_folder="${presets_folder%/}/Factory"
 bash tools/presets/install-factory-presets.sh resources/presets/Factory "$factory_folder"
 
+# The same presets as .vstpreset files (made by the build from the .tsp files) in the VST3 preset
+# folder of the platform, where VST3 hosts list them; here too only missing files are copied.
+case "$(uname -s)" in
+    Darwin) vst3_presets_folder="$HOME/Library/Audio/Presets/Tessaril/Lustrine" ;;
+    *) vst3_presets_folder="$HOME/.vst3/presets/Tessaril/Lustrine" ;;
+esac
+bash tools/presets/install-factory-presets.sh "$artefacts/VST3 Presets" "$vst3_presets_folder" vstpreset
+
 demo="$root/build/lustrine-demo.wav"
 build/tools/render/lustrine-render -o "$demo"
 
@@ -39,6 +47,8 @@ Lustrine is built and installed:
   LV2 plug-in:     $lv2_dir/Lustrine.lv2
   Standalone app:  $root/$artefacts/Standalone/Lustrine
   Factory presets: $factory_folder
+  VST3 presets:    $vst3_presets_folder
+  LV2 presets:     in $lv2_dir/Lustrine.lv2
   Renderer:        $root/build/tools/render/lustrine-render
   Rendered demo:   $demo
 MSG

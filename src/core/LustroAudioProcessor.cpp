@@ -72,6 +72,12 @@ std::optional<float> readNumber (const juce::XmlElement& element, const juce::St
     return (float) v;
 }
 
+// The magic number that copyXmlToBinary writes first (the bytes 56 43 32 21).
+bool startsWithHostBlockHeader (const void* data, int sizeInBytes)
+{
+    return sizeInBytes >= 4 && juce::ByteOrder::littleEndianInt (data) == 0x21324356;
+}
+
 // A host block whose text is not valid UTF-8 (JUCE's decoder would read past the block's end) or
 // is not safe to parse is no state of ours and is ignored.
 bool hostBlockTextIsValid (const void* data, int sizeInBytes)
@@ -516,7 +522,26 @@ void LustroAudioProcessor::setStateInformation (const void* data, int sizeInByte
     lastSetStateTime = juce::Time::getMillisecondCounter();
     hasSetState = true;
 
-    if (data == nullptr || ! hostBlockTextIsValid (data, sizeInBytes))
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    // The blocks we give hosts start with JUCE's binary XML header. The presets that hosts list
+    // from the LV2 bundle and the .vstpreset files hand over a preset file's own text instead,
+    // read as a preset file is read and loaded as the editor loads one: values only, locks
+    // respected, HQ and the editor size left alone, also moments after a host restore (which is
+    // when applyStateXml would otherwise take the size and HQ from the document).
+    if (! startsWithHostBlockHeader (data, sizeInBytes))
+    {
+        auto preset = tessaril::QX_SafeXmlReader::parseData (data, (size_t) sizeInBytes);
+        if (preset != nullptr && preset->getTagName() == stateTag)
+        {
+            const juce::ScopedValueSetter<bool> neverAHostRestore (hasSetState, false);
+            applyStateXml (*preset);
+        }
+        return;
+    }
+
+    if (! hostBlockTextIsValid (data, sizeInBytes))
         return;
 
     if (auto xml = getXmlFromBinary (data, sizeInBytes))

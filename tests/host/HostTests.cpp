@@ -18,9 +18,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -518,6 +520,156 @@ TEST_P (LoadedPlugin, LetsItsHostFinishWhenTheXServerGoesAwayMidRender)
     ASSERT_EQ (::waitpid (host.pid, &status, 0), host.pid);
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0 && output.find ("the host finished") != std::string::npos)
         << "the host's output:\n" << output;
+}
+
+namespace
+{
+juce::File normalised (const juce::String& path)
+{
+    return juce::File (juce::String (std::filesystem::path (path.toStdString()).lexically_normal().string()));
+}
+
+// This source file's checkout: the factory presets and the install script.
+juce::File sourceTree()
+{
+    return normalised (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+// The plug-in's own state document, as the host's saved state holds it (VST3: the component's
+// block; LV2: JUCE's state string in the host's Turtle).
+std::unique_ptr<juce::XmlElement> pluginStateDocument (juce::AudioPluginInstance& plugin, const juce::String& format)
+{
+    juce::MemoryBlock block;
+    if (format == "VST3")
+    {
+        block = vst3ComponentState (plugin);
+    }
+    else
+    {
+        juce::MemoryBlock hostState;
+        plugin.getStateInformation (hostState);
+        const auto text = hostState.toString().fromFirstOccurrenceOf (":StateString>", false, false)
+                              .fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        block.fromBase64Encoding (text);
+    }
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+}
+
+// A VST3 host's preset calls: load a .vstpreset file's bytes, or write the instance's state as one.
+struct Vst3Presets : juce::ExtensionsVisitor
+{
+    std::function<void (const VST3Client&)> call;
+    void visitVST3Client (const VST3Client& client) override { call (client); }
+
+    static bool load (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& file)
+    {
+        bool loaded = false;
+        Vst3Presets visitor;
+        visitor.call = [&] (const VST3Client& client) { loaded = client.setPreset (file); };
+        plugin.getExtensions (visitor);
+        return loaded;
+    }
+
+    static juce::MemoryBlock write (juce::AudioPluginInstance& plugin)
+    {
+        juce::MemoryBlock file;
+        Vst3Presets visitor;
+        visitor.call = [&] (const VST3Client& client) { file = client.getPreset(); };
+        plugin.getExtensions (visitor);
+        return file;
+    }
+};
+} // namespace
+
+// Each factory preset as hosts list and load it, through JUCE's hosting: a .vstpreset that the
+// install script puts into the VST3 preset folder, or a preset of the LV2 bundle (JUCE shows those
+// as programs). The plug-in's own state then holds the preset file's name and values with HQ as it
+// was, and the host's parameters show the values.
+TEST_P (LoadedPlugin, LoadsEachFactoryPresetAsTheHostListsIt)
+{
+    const juce::String format = GetParam();
+    auto factory = sourceTree().getChildFile ("resources/presets/Factory").findChildFiles (juce::File::findFiles, false, "*.tsp");
+    factory.sort();
+    ASSERT_EQ (factory.size(), 10);
+
+    auto plugin = loadPlugin (format);
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (rate, blockSize);
+    auto* hq = findByHostID (*plugin, expectedHostID (format, "HQ"));
+    hq->setValueNotifyingHost (1.0f);
+    expectFiniteAudio (*plugin, 2);
+
+    // What the host lists, by name, and how it loads each.
+    std::map<juce::String, std::function<bool()>> listed;
+    if (format == "VST3")
+    {
+        const auto built = normalised (LUSTRINE_VST3_BUNDLE).getParentDirectory().getSiblingFile ("VST3 Presets");
+        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/presets/Tessaril/Lustrine");
+        for (const char* expected : { "10 installed, 0 already present", "0 installed, 10 already present" })
+        {
+            juce::ChildProcess install;
+            ASSERT_TRUE (install.start (juce::StringArray { "bash", sourceTree().getChildFile ("tools/presets/install-factory-presets.sh").getFullPathName(),
+                                                            built.getFullPathName(), folder.getFullPathName(), "vstpreset" }));
+            const auto output = install.readAllProcessOutput();
+            ASSERT_TRUE (install.waitForProcessToFinish (30000));
+            EXPECT_EQ (install.getExitCode(), 0u) << output;
+            EXPECT_TRUE (output.contains (expected)) << output;
+        }
+        // Our files name the class that JUCE's hosting writes into a .vstpreset of the instance.
+        const auto hostsOwn = Vst3Presets::write (*plugin);
+        ASSERT_GT (hostsOwn.getSize(), 40u);
+        const auto classId = juce::String::fromUTF8 (static_cast<const char*> (hostsOwn.getData()) + 8, 32);
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        {
+            juce::MemoryBlock bytes;
+            ASSERT_TRUE (file.hasFileExtension ("vstpreset") && file.loadFileAsData (bytes) && bytes.getSize() > 40u) << file.getFileName();
+            EXPECT_EQ (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()) + 8, 32), classId) << file.getFileName();
+            listed[file.getFileNameWithoutExtension()] = [bytes, &plugin] { return Vst3Presets::load (*plugin, bytes); };
+        }
+    }
+    else
+    {
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            listed[plugin->getProgramName (i)] = [i, &plugin] { plugin->setCurrentProgram (i); return true; };
+        ASSERT_EQ (listed.count ("Default"), 1u) << "JUCE's own program preset stays";
+        listed.erase ("Default");
+    }
+
+    juce::StringArray names;
+    for (const auto& [name, load] : listed)
+        names.add (name);
+    juce::StringArray expectedNames;
+    for (const auto& file : factory)
+        expectedNames.add (file.getFileNameWithoutExtension());
+    EXPECT_EQ (names.joinIntoString (", "), expectedNames.joinIntoString (", "));
+
+    for (const auto& file : factory)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        SCOPED_TRACE (name.toStdString());
+        ASSERT_EQ (listed.count (name), 1u);
+        ASSERT_TRUE (listed[name]());
+        expectFiniteAudio (*plugin, 2);
+
+        const auto preset = juce::parseXML (file);
+        const auto state = pluginStateDocument (*plugin, format);
+        ASSERT_NE (preset, nullptr);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getStringAttribute ("presetName"), name);
+        EXPECT_EQ (state->getDoubleAttribute ("isHQ"), 1.0) << "a preset leaves HQ alone";
+        for (const auto& e : expectedParameters)
+        {
+            const auto attribute = juce::String (e.name).removeCharacters (" ");
+            if (attribute == "HQ")
+                continue;
+            ASSERT_TRUE (preset->hasAttribute (attribute)) << attribute;
+            const auto expected = (float) preset->getDoubleAttribute (attribute);
+            EXPECT_EQ ((float) state->getDoubleAttribute (attribute), expected) << attribute;
+            EXPECT_EQ (findByHostID (*plugin, expectedHostID (format, e.id))->getValue(), expected) << e.id;
+        }
+        EXPECT_EQ (hq->getValue(), 1.0f);
+    }
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, LoadedPlugin, ::testing::Values ("VST3", "LV2"));

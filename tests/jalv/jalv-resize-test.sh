@@ -7,12 +7,8 @@
 # Usage: jalv-resize-test.sh FOLDER_WITH_LUSTRINE_LV2 PLUGIN_URI
 # LUSTRINE_JALV_SCREENSHOTS=DIR keeps the screenshots there (one PNG a size) for inspection.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-
-# Always a private display with openbox, never the user's: the test moves and resizes windows.
-if [[ -z "${LUSTRINE_JALV_PRIVATE_DISPLAY:-}" ]]; then
-    LUSTRINE_JALV_PRIVATE_DISPLAY=1 exec env -u DISPLAY bash "$here/../editor/with-display.sh" bash "$0" "$@"
-fi
+source "$(dirname "$0")/host-run-support.sh"
+restart_on_private_display "$@"   # never the user's display: the test moves and resizes windows
 
 bundle_dir=$(cd "$1" && pwd)
 uri=$2
@@ -31,40 +27,9 @@ sizes=(
 first_w=980
 first_h=296
 
-work=$(mktemp -d)
+start_host_run "$bundle_dir" lustrine-resize-test
 shots=${LUSTRINE_JALV_SCREENSHOTS:-$work/screenshots}
 mkdir -p "$shots"
-pids=()
-cleanup() {
-    # Clients first, then the server, so that it can unregister cleanly.
-    for (( i = ${#pids[@]} - 1; i >= 0; i-- )); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# As in jalv-test.sh: one fixed server name (its own, so that the two scripts never share a
-# server), and the registry of dead servers cleared while no JACK server runs.
-export JACK_DEFAULT_SERVER="lustrine-resize-test"
-if ! pgrep -x 'jackd|jackdbus' >/dev/null; then
-    rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-"$(id -u)"-* /dev/shm/jack_sem."$(id -u)"_* /dev/shm/jack_db-"$(id -u)" 2>/dev/null || true
-fi
-export JACK_NO_AUDIO_RESERVATION=1
-export LV2_PATH="$bundle_dir"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
-export XDG_CACHE_HOME="$work/home/.cache" NO_AT_BRIDGE=1
-export LUSTRINE_DOCUMENTS_ROOT="$work/documents" LUSTRINE_NEWSFEED=off
-mkdir -p "$HOME" "$LUSTRINE_DOCUMENTS_ROOT"
-
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-if ! jack_wait -w -t 10 >/dev/null 2>&1; then
-    echo "the JACK server did not start" >&2
-    cat "$work/jackd.log" >&2
-    exit 1
-fi
 
 # No network for the host; JACK and X are reached through sockets in the file system. The pointer
 # rests outside every window, so that no hover help opens over the panel.

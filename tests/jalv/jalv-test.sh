@@ -6,37 +6,8 @@ set -euo pipefail
 bundle_dir=$1
 uri=$2
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    # Clients first, then the server, so that it can unregister cleanly.
-    for (( i = ${#pids[@]} - 1; i >= 0; i-- )); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# JACK keeps a small registry of servers in shared memory and reclaims a dead server's entry only
-# for a server of the same name, so every run uses one name. Entries left by servers that died
-# without unregistering fill the registry; while no JACK server runs at all they are cleared.
-export JACK_DEFAULT_SERVER="lustrine-test"
-if ! pgrep -x 'jackd|jackdbus' >/dev/null; then
-    rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-"$(id -u)"-* /dev/shm/jack_sem."$(id -u)"_* /dev/shm/jack_db-"$(id -u)" 2>/dev/null || true
-fi
-export JACK_NO_AUDIO_RESERVATION=1
-export LV2_PATH="$bundle_dir"
-export HOME="$work"
-export LUSTRINE_DOCUMENTS_ROOT="$work/documents" LUSTRINE_NEWSFEED=off
-
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-if ! jack_wait -w -t 10 >/dev/null 2>&1; then
-    echo "the JACK server did not start" >&2
-    cat "$work/jackd.log" >&2
-    exit 1
-fi
+source "$(dirname "$0")/host-run-support.sh"
+start_host_run "$bundle_dir" lustrine-test
 
 jalv -i -n lustrine "$uri" >"$work/jalv.log" 2>&1 &
 pids+=($!)

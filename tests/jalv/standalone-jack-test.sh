@@ -43,20 +43,11 @@ fail() {
     exit 1
 }
 
-# JACK keeps a small registry of servers in shared memory and reclaims a dead server's entry only
-# for a server of the same name, so every run uses one name. Entries left by servers that died
-# without unregistering fill the registry; while no JACK server runs at all they are cleared.
-export JACK_DEFAULT_SERVER="lustrine-test"
-if ! pgrep -x 'jackd|jackdbus' >/dev/null; then
-    rm -rf /dev/shm/jack-shm-registry /dev/shm/jack-"$(id -u)"-* /dev/shm/jack_sem."$(id -u)"_* /dev/shm/jack_db-"$(id -u)" 2>/dev/null || true
-fi
-export JACK_NO_AUDIO_RESERVATION=1
 export HOME="$work"
 export LUSTRINE_DOCUMENTS_ROOT="$work/documents" LUSTRINE_NEWSFEED=off
 
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-jackd_pid=$!
-timeout 15 jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+source "$(dirname "$0")/dummy-jack.sh"
+start_dummy_jack "lustrine-test" "$work/jackd.log" || fail "the JACK server did not start"
 
 # The audio setup the application saves when it quits, as it loads it at start: JACK, with the
 # dummy backend's "system" client on both sides (its ports are what JUCE offers as devices), and

@@ -21,11 +21,19 @@ std::unique_ptr<juce::XmlElement> QX_SafeXmlReader::parseFile (const juce::File&
     if (! file.loadFileAsData (data))
         return {};
 
+    return parseData (data.getData(), data.getSize());
+}
+
+std::unique_ptr<juce::XmlElement> QX_SafeXmlReader::parseData (const void* data, size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes > (size_t) largestFile)
+        return {};
+
     // Damaged UTF-8 at the very end makes the decoder read up to three bytes further; they are
     // zeros of our own.
-    const auto size = data.getSize();
-    data.append ("\0\0\0\0", 4);
-    const auto text = juce::String::createStringFromData (data.getData(), (int) size);
+    juce::MemoryBlock copy (data, sizeInBytes);
+    copy.append ("\0\0\0\0", 4);
+    const auto text = juce::String::createStringFromData (copy.getData(), (int) sizeInBytes);
 
     if (! isSafeToParse (text))
         return {};

@@ -22,5 +22,9 @@ public:
     // The file's root element, or nothing for a file that is missing, larger than largestFile,
     // not safe to parse or not parsable.
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
+
+    // The same for a document held in memory (a file's bytes handed over by a host), read exactly
+    // as parseFile reads a file with these bytes; more than largestFile bytes are not parsed.
+    static std::unique_ptr<juce::XmlElement> parseData (const void* data, size_t sizeInBytes);
 };
 } // namespace tessaril
