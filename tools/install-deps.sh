@@ -6,11 +6,26 @@ set -euo pipefail
 # patch applies our fixes (patches/juce/) to the build's copy of JUCE; the standalone application
 # compiles JUCE's JACK support against libjack-jackd2-dev's headers.
 packages=(build-essential cmake pkg-config ccache juce-modules-source patch libebur128-dev libjack-jackd2-dev)
-if [[ "${1:-}" == "--tests" ]]; then
-    # lv2-dev's lv2_validate needs sordi's sord_validate to check the LV2 bundle's metadata.
-    # lv2lint (prebuilt beside the project) needs lilv and libelf.
-    packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils openbox jalv jackd2 sox lv2-dev sordi ardour xdotool imagemagick python3 liblilv-0-0 libelf1)
-fi
+for option in "$@"; do
+    case "$option" in
+        --tests)
+            # lv2-dev's lv2_validate needs sordi's sord_validate to check the LV2 bundle's metadata.
+            # lv2lint (prebuilt beside the project) needs lilv and libelf.
+            packages+=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils openbox jalv jackd2 sox lv2-dev sordi ardour xdotool imagemagick python3 liblilv-0-0 libelf1)
+            ;;
+        --windows)
+            # The Windows build (tools/windows/build.sh): mingw-w64 with POSIX threads, its zlib,
+            # dpkg-dev to unpack Debian's libjpeg-turbo and libpng sources for cross-building, and
+            # for the tests under Wine (tests/windows/run-tests.sh) Wine, a virtual display with a
+            # window manager, ImageMagick for the screenshot and sox for the audio fixture.
+            packages+=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev wine64 wine xvfb xauth x11-utils openbox imagemagick sox)
+            ;;
+        *)
+            echo "usage: install-deps.sh [--tests] [--windows]" >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: unit and DSP tests, the renderer, our own VST3/LV2 host against the
-# built binaries, jalv under a dummy JACK server, and a ThreadSanitizer build of the core tests.
+# built binaries, jalv, the standalone application and Ardour as real hosts, the third-party
+# validators, the Windows build under Wine, and a ThreadSanitizer build of the core tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,6 +18,10 @@ export LUSTRINE_DOCUMENTS_ROOT="$scratch" LUSTRINE_NEWSFEED=off
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLUSTRINE_BUILD_TESTS=ON
 cmake --build build -j2
 (cd build && ctest --output-on-failure -j2 --timeout 600)
+
+# The Windows build (mingw-w64) and its tests under Wine, against the Linux build above.
+bash tools/windows/build.sh
+bash tests/windows/run-tests.sh build build-windows
 
 # The thread-safety proof: core and DSP tests, including concurrent automation, under TSan.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUSTRINE_BUILD_TESTS=ON -DLUSTRINE_TSAN=ON
