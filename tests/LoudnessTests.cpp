@@ -1,3 +1,4 @@
+#include "DeliverySearch.h"
 #include "LoudnessMeter.h"
 #include "LoudnessReport.h"
 #include "PushSearch.h"
@@ -168,6 +169,113 @@ TEST (PushSearch, BisectsToTheTargetOrSaysWhyNot)
         if (c.outcome == Outcome::reached)
         {
             EXPECT_NEAR (c.curve (kept), c.target, PushSearch::acceptableMiss);
+        }
+    }
+}
+
+TEST (Loudness, AnAlbumMeasuresAsItsSongsPlayedInARow)
+{
+    // Measured file by file and taken as one programme, the gating sees the blocks of both, as it
+    // does for the two played one after the other.
+    const auto loud = makeTones (2, 48000.0, 1000.0, { { 6.0, -20.0 } });
+    const auto quiet = makeTones (2, 48000.0, 1000.0, { { 10.0, -32.0 } });
+    juce::AudioBuffer<float> inARow (2, loud.getNumSamples() + quiet.getNumSamples());
+    for (int c = 0; c < 2; ++c)
+    {
+        inARow.copyFrom (c, 0, loud, c, 0, loud.getNumSamples());
+        inARow.copyFrom (c, loud.getNumSamples(), quiet, c, 0, quiet.getNumSamples());
+    }
+
+    LoudnessMeter first (2, 48000.0), second (2, 48000.0);
+    first.add (loud, 0, loud.getNumSamples());
+    second.add (quiet, 0, quiet.getNumSamples());
+    const double album = LoudnessMeter::integratedLufsOf ({ &first, &second });
+
+    EXPECT_NEAR (album, measure (inARow, 48000.0).integratedLufs, 0.05);
+    EXPECT_GT (album, -28.0) << "not the mean of -20 and -32 LUFS: the louder song weighs more";
+    EXPECT_TRUE (std::isinf (LoudnessMeter::integratedLufsOf ({})));
+}
+
+TEST (DeliverySearch, FindsPushAndOutputTogetherOrNamesTheClosestRender)
+{
+    using Outcome = DeliverySearch::Outcome;
+    // The processor's loudness and true peak against Push at 0 dB Output: the loudness bends as
+    // the limiter takes over, and the true peak comes closer to it the harder the limiter works
+    // (steadily, or until hard limiting sends it over between the samples again: "overs").
+    // Output moves both decibel for decibel, except for an unscaled dry part (dryPeak,
+    // power-summed with the rest).
+    const auto lufsAt = [] (double push) { return -20.0 + 12.0 * std::sqrt (push / 100.0); };
+    const auto gapAt = [] (double push) { return 14.0 - 8.0 * push / 100.0; };
+    const auto loudLufsAt = [] (double push) { return -14.0 + 12.0 * std::sqrt (push / 100.0); };
+    const auto gapWithOversAt = [] (double push) { return 6.0 + 8.0 * std::pow ((push - 50.0) / 50.0, 2.0); };
+    constexpr double none = -HUGE_VAL;
+
+    const struct
+    {
+        const char* name;
+        std::optional<double> target, limit;
+        double startPush, dryPeak;
+        bool overs;
+        Outcome outcome;
+    } cases[] = {
+        { "both: Push and Output together", -12.0, -1.0, 35.0, none, false, Outcome::met },
+        { "quieter than Push 0 % gives: Output alone", -30.0, -1.0, 35.0, none, false, Outcome::met },
+        { "loudness alone, quieter than Push 0 % gives", -26.0, std::nullopt, 35.0, none, false, Outcome::met },
+        { "true peak alone", std::nullopt, -3.0, 35.0, none, false, Outcome::met },
+        { "a dry part that does not follow Output", std::nullopt, -3.0, 35.0, -6.0, false, Outcome::met },
+        { "the loudest Push under the limit lies between", -8.0, -1.0, 10.0, none, true, Outcome::met },
+        { "out of reach at full Push under the limit", -6.5, -1.0, 35.0, none, false, Outcome::tooQuietAtFullPush },
+        { "out of reach at any Push under the limit", -6.0, -1.0, 10.0, none, true, Outcome::tooQuietAtFullPush },
+        { "quieter than Output's range", -50.0, -1.0, 35.0, none, false, Outcome::outputOutOfRange },
+        { "a dry part above the limit: gives up within its renders", std::nullopt, -3.0, 35.0, -2.0, false, Outcome::unsettled },
+    };
+
+    const double givenOutput = -0.1;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto render = [&] (const DeliverySettings& settings) {
+            const double push = settings.pushPercent.value_or (c.startPush);
+            const double output = settings.outputDb.value_or (givenOutput);
+            const double lufs = (c.overs ? loudLufsAt (push) : lufsAt (push)) + output;
+            const double wet = lufs + (c.overs ? gapWithOversAt (push) : gapAt (push));
+            const double peak = std::isfinite (c.dryPeak) ? 10.0 * std::log10 (std::pow (10.0, wet / 10.0) + std::pow (10.0, c.dryPeak / 10.0)) : wet;
+            return DeliveryPass { push, output, lufs, peak };
+        };
+
+        DeliverySearch search ({ c.target, c.limit });
+        std::optional<DeliveryPass> kept;
+        while (search.outcome() == Outcome::searching)
+        {
+            const auto pass = render (search.next());
+            ASSERT_GE (pass.pushPercent, 0.0);
+            ASSERT_LE (pass.pushPercent, 100.0);
+            ASSERT_GE (pass.outputDb, DeliverySearch::lowestOutputDb);
+            ASSERT_LE (pass.outputDb, givenOutput) << "Output is never raised above what the settings give";
+            ASSERT_LT (search.passes(), DeliverySearch::maxPasses);
+            if (search.record (pass))
+                kept = pass;
+        }
+
+        EXPECT_EQ (search.outcome(), c.outcome);
+        if (c.outcome != Outcome::met)
+        {
+            EXPECT_TRUE (search.failureMessage().contains ("closest render: Push")) << search.failureMessage();
+            continue;
+        }
+        ASSERT_TRUE (kept.has_value());
+        EXPECT_EQ (kept->outputDb, search.kept().outputDb) << "the render to keep is the one reported";
+        if (c.target.has_value())
+        {
+            EXPECT_NEAR (kept->lufs, *c.target, PushSearch::acceptableMiss);
+        }
+        if (c.limit.has_value())
+        {
+            EXPECT_LE (kept->truePeakDbtp, *c.limit);
+        }
+        if (! c.target.has_value())
+        {
+            EXPECT_EQ (kept->pushPercent, c.startPush) << "a true-peak limit alone leaves Push as given";
         }
     }
 }

@@ -1,3 +1,4 @@
+#include "DeliverySearch.h"
 #include "LoudnessMeter.h"
 #include "TestHelpers.h"
 
@@ -5,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 using namespace testing_helpers;
 
@@ -277,17 +281,18 @@ TEST_F (Renderer, TargetLoudnessIsReachedByThePushItReports)
 TEST_F (Renderer, UnreachableTargetFailsWithOneLineAndLeavesNoFiles)
 {
     const auto before = folder.findChildFiles (juce::File::findFiles, false);
-    const struct { const char* target; const char* mentions; } cases[] = {
-        { "-3", "out of reach: Push 100 % gives" },
-        { "-30", "quieter than Push 0 % gives" },
+    const struct { juce::StringArray goal; const char* mentions; } cases[] = {
+        { { "--target-lufs", "-3" }, "out of reach: Push 100 % gives" },
+        { { "--target-lufs", "-60" }, "with Output at or above -24 dB" },
     };
 
     for (const auto& c : cases)
     {
         auto args = demoWithoutPush;
-        args.addArray ({ "-o", "target.wav", "--report", "target.json", "--target-lufs", c.target });
+        args.addArray ({ "-o", "target.wav", "--report", "target.json" });
+        args.addArray (c.goal);
         const auto result = runRenderer (args, folder);
-        SCOPED_TRACE (c.target);
+        SCOPED_TRACE (c.goal.joinIntoString (" "));
         EXPECT_NE (result.exitCode, 0);
         EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
         EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
@@ -468,4 +473,270 @@ TEST_F (Renderer, FactoryPresetInstallAddsMissingPresetsAndKeepsExistingOnes)
                                              + " already present and kept"))
             << result.output;
     }
+}
+
+namespace
+{
+// RFC 4180 rows: fields split at commas outside quotes, doubled quotes inside them read as one.
+std::vector<juce::StringArray> parseCsv (const juce::String& text)
+{
+    std::vector<juce::StringArray> rows;
+    juce::StringArray row;
+    juce::String field;
+    bool quoted = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto ch = *p;
+        if (quoted)
+        {
+            if (ch == '"' && *(p + 1) == '"')
+                field << '"', ++p;
+            else if (ch == '"')
+                quoted = false;
+            else
+                field << juce::String::charToString (ch);
+        }
+        else if (ch == '"')
+            quoted = true;
+        else if (ch == ',')
+            row.add (field), field.clear();
+        else if (ch == '\n')
+            row.add (field), field.clear(), rows.push_back (row), row.clear();
+        else if (ch != '\r')
+            field << juce::String::charToString (ch);
+    }
+    return rows;
+}
+
+int errorLines (const juce::String& output)
+{
+    int count = 0;
+    for (const auto& line : juce::StringArray::fromLines (output))
+        count += line.startsWith ("lustrine-render: error:") ? 1 : 0;
+    return count;
+}
+
+juce::StringArray plus (juce::StringArray args, const juce::StringArray& more)
+{
+    args.addArray (more);
+    return args;
+}
+} // namespace
+
+TEST_F (Renderer, DeliveryReachesTheLoudnessTargetUnderTheTruePeakLimitOrSaysHowClose)
+{
+    auto quiet = makeSignal (2, 3 * 48000, 48000.0);
+    quiet.applyGain (0.25f);
+    writeWav (folder.getChildFile ("quiet.wav"), quiet, 48000.0);
+    const juce::StringArray sound { "quiet.wav", "--set", "DRIVE=40", "--set", "HGAIN=9" };
+
+    // Every case needs Output below what the settings give (-0.1 dB); Push ends where it says.
+    const struct
+    {
+        const char* name;
+        juce::StringArray goal;
+        std::optional<double> lufs, peak;
+        bool pushUsed;
+    } cases[] = {
+        { "Push and Output together", { "--target-lufs", "-6", "--max-true-peak", "-1.5" }, -6.0, -1.5, true },
+        { "quieter than Push 0 % gives: Output alone", { "--target-lufs", "-24", "--max-true-peak", "-1" }, -24.0, -1.0, false },
+        { "the true peak alone, Push as given", { "--max-true-peak", "-3" }, std::nullopt, -3.0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto args = sound;
+        args.addArray ({ "--set", "PUSH=30", "-o", "out.wav", "--report", "out.json" });
+        args.addArray (c.goal);
+        const auto result = runRenderer (args, folder);
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+
+        const auto figures = measureWav (folder.getChildFile ("out.wav"));
+        if (c.lufs.has_value())
+        {
+            EXPECT_NEAR (figures.integratedLufs, *c.lufs, 0.1);
+        }
+        EXPECT_LE (figures.truePeakDbtp, *c.peak);
+
+        const auto json = juce::JSON::parse (folder.getChildFile ("out.json"));
+        EXPECT_LE ((int) json["target"]["passes"], DeliverySearch::maxPasses);
+        EXPECT_LE ((double) json["output"]["truePeakDbtp"], *c.peak);
+        EXPECT_LT ((double) json["target"]["outputDb"], -0.1);
+        EXPECT_EQ ((double) json["target"]["push"] > 0.0, c.pushUsed) << (double) json["target"]["push"];
+
+        // The reported Push and Output make the very same file in one plain render.
+        const auto again = plus (sound, { "--set", "PUSH=" + juce::String ((double) json["target"]["push"], 2), "--set",
+                                          "OGAIN=" + juce::String ((double) json["target"]["outputDb"], 2), "-o", "again.wav" });
+        ASSERT_EQ (runRenderer (again, folder).exitCode, 0);
+        EXPECT_TRUE (folder.getChildFile ("again.wav").hasIdenticalContentTo (folder.getChildFile ("out.wav")));
+    }
+
+    const auto before = folder.findChildFiles (juce::File::findFiles, false);
+    auto unreachable = sound;
+    unreachable.addArray ({ "--set", "PUSH=30", "-o", "loud.wav", "--report", "loud.json", "--target-lufs", "-5", "--max-true-peak", "-1" });
+    const auto result = runRenderer (unreachable, folder);
+    EXPECT_NE (result.exitCode, 0);
+    EXPECT_TRUE (result.output.contains ("out of reach") && result.output.contains ("closest render: Push")) << result.output;
+    EXPECT_EQ (result.output.trim().indexOfChar ('\n'), -1) << "one line: " << result.output;
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false), before);
+}
+
+TEST_F (Renderer, BatchRendersEveryReadableFileReportsTheBrokenOneAndWritesJsonAndCsv)
+{
+    writeWav (folder.getChildFile ("in2.wav"), makeSignal (2, 4800, 48000.0, 11), 48000.0);
+    const juce::StringArray batch { "in.wav", "text.wav", "in2.wav", "-o", "out/", "--jobs", "2", "--set", "DRIVE=40" };
+
+    auto result = runRenderer (plus (batch, { "--report", "batch.json" }), folder);
+    EXPECT_EQ (result.exitCode, 1) << "something failed";
+    EXPECT_EQ (errorLines (result.output), 1) << result.output;
+    EXPECT_TRUE (result.output.contains ("error: cannot read text.wav")) << result.output;
+    const auto out = folder.getChildFile ("out");
+    EXPECT_EQ (out.findChildFiles (juce::File::findFiles, false).size(), 2) << "the two readable files, nothing else";
+
+    // A file of a batch, rendered on a worker, is the file rendered alone.
+    ASSERT_EQ (runRenderer ({ "in.wav", "-o", "alone.wav", "--set", "DRIVE=40" }, folder).exitCode, 0);
+    EXPECT_TRUE (out.getChildFile ("in.wav").hasIdenticalContentTo (folder.getChildFile ("alone.wav")));
+
+    const auto json = juce::JSON::parse (folder.getChildFile ("batch.json"));
+    const auto* files = json["files"].getArray();
+    ASSERT_NE (files, nullptr);
+    ASSERT_EQ (files->size(), 3);
+    EXPECT_EQ ((*files)[1]["status"].toString(), "failed");
+    EXPECT_TRUE ((*files)[1]["error"].toString().contains ("not a WAV"));
+    for (int i : { 0, 2 })
+    {
+        const auto& file = (*files)[i];
+        EXPECT_EQ (file["status"].toString(), "ok");
+        EXPECT_NEAR ((double) file["output"]["truePeakDbtp"], measureWav (juce::File (file["output"]["file"].toString())).truePeakDbtp, 0.005 + 1e-9);
+        EXPECT_EQ ((double) file["settings"]["DRIVE"], 40.0);
+        EXPECT_EQ (file["passes"].size(), 1);
+    }
+
+    // The same as a table: one row per file, every figure as the JSON has it.
+    result = runRenderer (plus (batch, { "--overwrite", "--report", "batch.csv" }), folder);
+    EXPECT_EQ (result.exitCode, 1);
+    const auto rows = parseCsv (folder.getChildFile ("batch.csv").loadFileAsString());
+    // A number as the table writes it and the JSON holds it; empty where the JSON has null.
+    const auto sameNumber = [] (const juce::String& cell, const juce::var& expected) {
+        return expected.isVoid() ? cell.isEmpty() : cell.isNotEmpty() && std::abs (cell.getDoubleValue() - (double) expected) < 1e-9;
+    };
+    ASSERT_EQ (rows.size(), 4u);
+    const auto& header = rows[0];
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& row = rows[(size_t) i + 1];
+        const auto& file = (*files)[i];
+        ASSERT_EQ (row.size(), header.size());
+        const auto cell = [&] (const juce::String& column) { return row[header.indexOf (column)]; };
+        SCOPED_TRACE (cell ("input"));
+        EXPECT_EQ (cell ("kind"), "file");
+        EXPECT_EQ (cell ("input"), file["input"]["file"].toString());
+        EXPECT_EQ (cell ("status"), file["status"].toString());
+        EXPECT_EQ (cell ("error"), file["error"].toString());
+        for (const auto& figure : reportRows)
+        {
+            EXPECT_TRUE (sameNumber (cell (juce::String ("input_") + figure.key), file["input"][figure.key])) << figure.key;
+            EXPECT_TRUE (sameNumber (cell (juce::String ("output_") + figure.key), file["output"][figure.key])) << figure.key;
+        }
+        EXPECT_TRUE (sameNumber (cell ("push"), file["push"]));
+        EXPECT_TRUE (sameNumber (cell ("outputDb"), file["outputDb"]));
+        EXPECT_TRUE (sameNumber (cell ("DRIVE"), file["settings"]["DRIVE"]));
+        EXPECT_EQ (cell ("passes").getIntValue(), file["passes"].size());
+    }
+}
+
+TEST_F (Renderer, BatchNamesOutputsAfterTheInputsAndOverwritesNothingUnasked)
+{
+    // Beside the inputs without -o.
+    ASSERT_EQ (runRenderer ({ "in.wav", "--quiet", "--block", "300", "-o", "named/" }, folder).exitCode, 0);
+    ASSERT_EQ (runRenderer ({ "in.wav", "named/in.wav", "--quiet" }, folder).exitCode, 0);
+    EXPECT_TRUE (folder.getChildFile ("in-lustrine.wav").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("named/in-lustrine.wav").existsAsFile());
+
+    // An output of an earlier run, which a refused run must leave as it is.
+    const auto kept = folder.getChildFile ("named/in.wav");
+    ASSERT_TRUE (kept.replaceWithText ("the earlier output"));
+    const struct { juce::StringArray args; const char* mentions; } refused[] = {
+        { { "in.wav", "-o", "named/" }, "exists (--overwrite replaces it)" },
+        { { "in.wav", "-o", "./", "--overwrite" }, "would overwrite an input" },
+        { { "in.wav", "named/in.wav", "-o", "again/" }, "is already that of in.wav" },
+        { { "in.wav", "text.wav", "-o", "single.wav" }, "names a folder" },
+        { { "in.wav", "text.wav", "--album" }, "--album needs --target-lufs or --max-true-peak" },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.args.joinIntoString (" "));
+        const auto result = runRenderer (c.args, folder);
+        EXPECT_NE (result.exitCode, 0);
+        EXPECT_TRUE (result.output.contains (c.mentions)) << result.output;
+    }
+    EXPECT_EQ (kept.loadFileAsString(), "the earlier output");
+    EXPECT_FALSE (folder.getChildFile ("single.wav").exists());
+
+    ASSERT_EQ (runRenderer ({ "in.wav", "-o", "named/", "--overwrite", "--quiet" }, folder).exitCode, 0);
+
+    // With --keep-format each output keeps its input's format and bit depth; AIFF and FLAC are
+    // complete only once their writers close.
+    const auto signal = makeSignal (2, 4800, 48000.0);
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    for (juce::AudioFormat* format : std::initializer_list<juce::AudioFormat*> { &aiff, &flac })
+    {
+        auto stream = folder.getChildFile ("song" + format->getFileExtensions()[0]).createOutputStream();
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples());
+    }
+    const auto result = runRenderer ({ "song.aiff", "song.flac", "-o", "kept/", "--keep-format" }, folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const char* name : { "kept/song.aiff", "kept/song.flac" })
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (folder.getChildFile (name)));
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->lengthInSamples, signal.getNumSamples()) << name;
+        EXPECT_EQ (reader->bitsPerSample, 24u) << name;
+    }
+}
+
+TEST_F (Renderer, AlbumKeepsTheLevelDifferencesOfItsSongs)
+{
+    auto soft = makeSignal (2, 3 * 48000, 48000.0, 5);
+    soft.applyGain (0.3f);
+    writeWav (folder.getChildFile ("loud.wav"), makeSignal (2, 3 * 48000, 48000.0, 3), 48000.0);
+    writeWav (folder.getChildFile ("soft.wav"), soft, 48000.0);
+    const juce::StringArray songs { "loud.wav", "soft.wav", "--target-lufs", "-20", "--max-true-peak", "-1" };
+    const auto levelOf = [&] (const char* path) { return measureWav (folder.getChildFile (path)); };
+
+    auto result = runRenderer (plus (songs, { "-o", "album/", "--album", "--report", "album.json" }), folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("album: ")) << result.output;
+
+    const auto json = juce::JSON::parse (folder.getChildFile ("album.json"));
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (json["files"][i]["push"], json["album"]["push"]) << "one Push for all";
+        EXPECT_EQ (json["files"][i]["outputDb"], json["album"]["outputDb"]) << "one Output for all";
+    }
+
+    const auto loud = levelOf ("album/loud.wav"), quiet = levelOf ("album/soft.wav");
+    EXPECT_NEAR (loud.integratedLufs - quiet.integratedLufs, levelOf ("loud.wav").integratedLufs - levelOf ("soft.wav").integratedLufs, 0.1);
+    EXPECT_LE (loud.truePeakDbtp, -1.0);
+    EXPECT_LE (quiet.truePeakDbtp, -1.0);
+
+    // The album as one programme is on target.
+    LoudnessMeter first (2, 48000.0), second (2, 48000.0);
+    const auto a = readWav (folder.getChildFile ("album/loud.wav")), b = readWav (folder.getChildFile ("album/soft.wav"));
+    first.add (a, 0, a.getNumSamples());
+    second.add (b, 0, b.getNumSamples());
+    EXPECT_NEAR (LoudnessMeter::integratedLufsOf ({ &first, &second }), -20.0, 0.1);
+
+    // File by file instead, each song is brought to the target on its own.
+    result = runRenderer (plus (songs, { "-o", "each/" }), folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_NEAR (levelOf ("each/loud.wav").integratedLufs, -20.0, 0.1);
+    EXPECT_NEAR (levelOf ("each/soft.wav").integratedLufs, -20.0, 0.1);
 }

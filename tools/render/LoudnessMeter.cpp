@@ -87,3 +87,16 @@ LoudnessFigures LoudnessMeter::figures() const
     }
     return result;
 }
+
+double LoudnessMeter::integratedLufsOf (const std::vector<const LoudnessMeter*>& meters)
+{
+    std::vector<ebur128_state*> states;
+    for (const auto* meter : meters)
+        states.push_back (meter->state.get());
+
+    double integrated = noValue;
+    if (states.empty() || ebur128_loudness_global_multiple (states.data(), states.size(), &integrated) != EBUR128_SUCCESS
+        || ! std::isfinite (integrated))
+        return noValue;
+    return integrated;
+}

@@ -30,6 +30,12 @@ public:
 
     LoudnessFigures figures() const;
 
+    // The integrated loudness of several signals heard one after the other, as one programme:
+    // EBU R128 gates the blocks of all of them together, so an album measures as its songs
+    // played in a row, not as an average of their figures. Minus infinity when nothing is above
+    // the gate.
+    static double integratedLufsOf (const std::vector<const LoudnessMeter*>& meters);
+
 private:
     struct StateDeleter
     {

@@ -1,4 +1,6 @@
+#include "BatchRenderer.h"
 #include "OfflineRenderer.h"
+#include "ProcessorSetup.h"
 
 #include <cstdio>
 
@@ -23,22 +25,20 @@ int main (int argc, char* argv[])
 
     if (options.listParameters)
     {
-        LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder(), LustroAudioProcessor::Newsfeed::off);
-        std::printf ("%s", OfflineRenderer::describeParameters (processor).toRawUTF8());
+        std::printf ("%s", ProcessorSetup::describeParameters (*ProcessorSetup::makeInstance()).toRawUTF8());
         return 0;
     }
 
     if (options.printPresetsFolder)
     {
-        LustroAudioProcessor processor (tessaril::QX_PluginSettings::platformRootFolder());
-        std::printf ("%s\n", processor.settings.presetsPath.toRawUTF8());
+        std::printf ("%s\n", ProcessorSetup::makeInstance()->settings.presetsPath.toRawUTF8());
         return 0;
     }
 
     if (options.savePresetPath.isNotEmpty())
     {
         juce::File preset;
-        if (auto error = OfflineRenderer::savePreset (options, preset))
+        if (auto error = ProcessorSetup::savePreset (options, preset))
         {
             std::fprintf (stderr, "lustrine-render: error: %s\n", error->toRawUTF8());
             return 1;
@@ -47,6 +47,9 @@ int main (int argc, char* argv[])
             std::printf ("lustrine-render: wrote preset %s\n", preset.getFullPathName().toRawUTF8());
         return 0;
     }
+
+    if (options.isBatch())
+        return BatchRenderer (options).run();
 
     OfflineRenderer renderer;
     LoudnessReport report;
