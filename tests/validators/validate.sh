@@ -15,8 +15,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 validators=${LUSTRINE_VALIDATORS:-$root/../shared/tools/validators}
 [[ -x "$validators/$tool" ]] || { echo "$tool not found in $validators" >&2; exit 1; }
 
-# Validators and LV2 paths want absolute paths.
-target=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+# Validators and LV2 paths want absolute, plain paths: a bundle given as ".../x86_64-linux/../.."
+# must reach them as ".../Lustrine.vst3".
+target=$(realpath -e "$1")
 shift
 set -- "$target" "$@"
 
