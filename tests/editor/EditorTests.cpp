@@ -532,9 +532,18 @@ TEST_F (EditorTest, MenuBackgroundsLeaveNoWhiteCornersWhereMenusAreOpaque)
     for (const auto& [name, show] : menus)
     {
         SCOPED_TRACE (name);
-        show();
-        runMessages (50);
-        auto* window = juce::Component::getCurrentlyModalComponent();
+        // Menus open asynchronously, which under load can take a while; a menu opened without a
+        // click can also be closed again by a focus change of the virtual display's window
+        // manager, so it is opened again (a few times at most) until it stays.
+        juce::Component* window = nullptr;
+        for (int attempt = 0; attempt < 5 && window == nullptr; ++attempt)
+        {
+            show();
+            for (int wait = 0; wait < 100 && juce::Component::getCurrentlyModalComponent() == nullptr; ++wait)
+                runMessages (20);
+            runMessages (50);
+            window = juce::Component::getCurrentlyModalComponent();
+        }
         ASSERT_NE (window, nullptr);
         const auto shown = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
 
@@ -550,6 +559,8 @@ TEST_F (EditorTest, MenuBackgroundsLeaveNoWhiteCornersWhereMenusAreOpaque)
             EXPECT_TRUE (pixel.getAlpha() == 0 || pixel.getBrightness() < 0.5f) << corner.toString() << " " << pixel.toDisplayString (true);
         }
         juce::PopupMenu::dismissAllActiveMenus();
+        for (int wait = 0; wait < 100 && juce::Component::getCurrentlyModalComponent() != nullptr; ++wait)
+            runMessages (20);
         runMessages (50);
     }
 }
