@@ -460,8 +460,9 @@ void LustroAudioProcessor::processWet (const juce::dsp::ProcessContextReplacing<
     for (int c = 0; c < numChannels; ++c)
         dryGainSmoother[c].applyGain (block.getChannelPointer ((size_t) c), numSamples);
 
-    const bool limiting = maximizer.isLimiting();
-    const float ceilingBefore = maximizer.currentCeiling();
+    // The limiter's state before this block, for the hold after the down-sampling filter.
+    const bool limitingBefore = hqActive && maximizer.isLimiting();
+    const float ceilingBefore = hqActive ? maximizer.currentCeiling() : 0.0f;
 
     exciter.process (left, right, numSamples);
     maximizer.process (left, right, numSamples);
@@ -469,7 +470,7 @@ void LustroAudioProcessor::processWet (const juce::dsp::ProcessContextReplacing<
     if (hqActive)
     {
         oversampling->processSamplesDown (hostBlock);
-        if (limiting || maximizer.isLimiting())
+        if (limitingBefore || maximizer.isLimiting())
             holdCeilingAfterDownsampling (hostBlock, numChannels, ceilingBefore);
     }
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/OnePoleSmoother.h"
-
-#include <cmath>
 #include "dsp/PeakEnvelope.h"
 #include "dsp/TptFilter.h"
+
+#include <cmath>
 
 #include <atomic>
 

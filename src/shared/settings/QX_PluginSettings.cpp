@@ -144,7 +144,7 @@ QX_PluginSettings::FileOutcome QX_PluginSettings::readSettingsFile (const juce::
     if (root->getTagName() == rootTag())
     {
         // Another product's file is neither read nor rewritten.
-        if (root->getStringAttribute ("pluginName") == productName)
+        if (isOwnSettingsDocument (*root))
             readAttributes (*root);
         return FileOutcome::done;
     }
@@ -251,6 +251,11 @@ const char* const QX_PluginSettings::keptCopySuffix = ".damaged";
 bool QX_PluginSettings::isReadableSettingsFile (const juce::File& file)
 {
     const auto root = QX_SafeXmlReader::parseFile (file);
-    return root != nullptr && root->getTagName() == rootTag() && root->getStringAttribute ("pluginName") == productName;
+    return root != nullptr && isOwnSettingsDocument (*root);
+}
+
+bool QX_PluginSettings::isOwnSettingsDocument (const juce::XmlElement& root)
+{
+    return root.getTagName() == rootTag() && root.getStringAttribute ("pluginName") == productName;
 }
 } // namespace tessaril

@@ -59,6 +59,7 @@ public:
 
     // True for a file that parses as a settings document of this product.
     static bool isReadableSettingsFile (const juce::File& file);
+    static bool isOwnSettingsDocument (const juce::XmlElement& root);
     static const char* const keptCopySuffix;
 
     static const juce::String productName;
