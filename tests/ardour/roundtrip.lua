@@ -77,28 +77,30 @@ local function check_loaded_code ()
     if not found then abort ("no Lustrine code is mapped into Ardour's process") end
 end
 
--- name -> value of every control of the plug-in insert, by the parameter's label.
-local function read_controls (insert)
+-- Every control of the plug-in insert, by the parameter's label (its name where it has none).
+local function controls_by_label (insert)
     local automatable = insert:to_automatable ()
-    local values = {}
+    local controls = {}
     for param in automatable:all_automatable_params ():iter () do
         local control = automatable:automation_control (param, false)
         if not control:isnil () then
             local label = control:desc ().label
             if label == "" then label = control:name () end
-            values[label] = control:get_value ()
+            controls[label] = control
         end
     end
+    return controls
+end
+
+-- label -> value of every control.
+local function read_controls (insert)
+    local values = {}
+    for label, control in pairs (controls_by_label (insert)) do values[label] = control:get_value () end
     return values
 end
 
 local function set_controls (insert)
-    local automatable = insert:to_automatable ()
-    local by_label = {}
-    for param in automatable:all_automatable_params ():iter () do
-        local control = automatable:automation_control (param, false)
-        if not control:isnil () then by_label[control:desc ().label] = control end
-    end
+    local by_label = controls_by_label (insert)
     for _, t in ipairs (targets) do
         local control = by_label[t[1]]
         if not control then abort ("the plug-in shows no control \"" .. t[1] .. "\"") end

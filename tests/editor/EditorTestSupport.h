@@ -18,6 +18,17 @@ inline juce::MouseEvent mouseEvent (juce::Component& target, juce::Point<float> 
 
 // Helpers of the editor tests.
 
+// Keeps a picture of what a test drew, as NAME.png among the editor renders, for a look.
+inline void saveRender (const juce::Image& image, const juce::String& name)
+{
+    const juce::File renders (LUSTRINE_EDITOR_RENDERS_DIR);
+    renders.createDirectory();
+    juce::FileOutputStream out (renders.getChildFile (name + ".png"));
+    out.setPosition (0);
+    out.truncate();
+    juce::PNGImageFormat().writeImageToStream (image, out);
+}
+
 // Answers the plug-in's modal questions in tests and records what was asked and told.
 struct ScriptedDialogs : public tessaril::QX_Dialogs
 {

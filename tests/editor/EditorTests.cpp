@@ -95,15 +95,6 @@ TEST_F (EditorTest, PanelRendersAtTheFirstOpenSizeAndEveryMenuSize)
         { "first-open", 980, 296 }, { "small", 870, 262 }, { "default", 1306, 394 }, { "big", 2612, 788 },
     };
 
-    const juce::File renders (LUSTRINE_EDITOR_RENDERS_DIR);
-    renders.createDirectory();
-    auto save = [&renders] (const juce::Image& image, const juce::String& name) {
-        juce::PNGImageFormat png;
-        juce::FileOutputStream out (renders.getChildFile (name + ".png"));
-        out.setPosition (0);
-        out.truncate();
-        png.writeImageToStream (image, out);
-    };
     const auto background = EmbeddedResources::backgroundImage();
     setReal (*processor, lowGain, 12.0f);
     editor->refresh();
@@ -116,7 +107,7 @@ TEST_F (EditorTest, PanelRendersAtTheFirstOpenSizeAndEveryMenuSize)
         ASSERT_EQ (image.getWidth(), c.width);
         ASSERT_EQ (image.getHeight(), c.height);
 
-        save (image, juce::String ("panel-") + c.name);
+        saveRender (image, juce::String ("panel-") + c.name);
 
         int transparent = 0;
         for (int y = 0; y < image.getHeight(); y += 3)
@@ -134,7 +125,7 @@ TEST_F (EditorTest, PanelRendersAtTheFirstOpenSizeAndEveryMenuSize)
 
     // The about card over the dimmed panel, for a look.
     panel().getAbout().setVisible (true);
-    save (snapshotOf (*editor), "panel-about");
+    saveRender (snapshotOf (*editor), "panel-about");
 }
 
 TEST_F (EditorTest, KnobsAndMetersDrawTheFrameOfTheirValue)
@@ -522,8 +513,6 @@ TEST_F (EditorTest, MenuBackgroundsLeaveNoWhiteCornersWhereMenusAreOpaque)
     }
 
     // The panel's own menus, as they open here.
-    const juce::File renders (LUSTRINE_EDITOR_RENDERS_DIR);
-    renders.createDirectory();
     const std::pair<const char*, std::function<void()>> menus[] = {
         { "logo", [this] { panel().getLogoMenu().showPopup(); } },
         { "preset", [this] { panel().getPresetMenu().showPopup(); } },
@@ -547,10 +536,7 @@ TEST_F (EditorTest, MenuBackgroundsLeaveNoWhiteCornersWhereMenusAreOpaque)
         ASSERT_NE (window, nullptr);
         const auto shown = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
 
-        juce::FileOutputStream out (renders.getChildFile (juce::String ("menu-") + name + ".png"));
-        out.setPosition (0);
-        out.truncate();
-        juce::PNGImageFormat().writeImageToStream (shown, out);
+        saveRender (shown, juce::String ("menu-") + name);
 
         const int right = shown.getWidth() - 1, bottom = shown.getHeight() - 1;
         for (const auto corner : { juce::Point<int> (0, 0), { right, 0 }, { 0, bottom }, { right, bottom }, { 1, 1 }, { right - 1, bottom - 1 } })

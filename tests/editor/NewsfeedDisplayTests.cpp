@@ -85,12 +85,7 @@ TEST_F (NewsfeedDisplayTest, TakesTheNewsShowsTheBadgeAndListsStarsDotsAndReadIt
     EXPECT_EQ (listed().joinIntoString ("|"), "New in Lustrine star|Summer sale dot|Old news grey");
 
     // The preset bar with the bell, for a look.
-    const juce::File renders (LUSTRINE_EDITOR_RENDERS_DIR);
-    renders.createDirectory();
-    juce::FileOutputStream out (renders.getChildFile ("preset-bar-with-news.png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (panel->createComponentSnapshot ({ 500, 0, 960, 90 }, true, 1.0f), out);
+    saveRender (panel->createComponentSnapshot ({ 500, 0, 960, 90 }, true, 1.0f), "preset-bar-with-news");
 
     // The badge is a red rounded square with the count in white; without unread news it is not drawn.
     auto& badge = bell().badge;
@@ -165,12 +160,7 @@ TEST_F (NewsfeedDisplayTest, HintAfterHalfASecondAndTheBellHiddenWhenTheNewsfeed
         EXPECT_FALSE (hintArea.intersects (button->getBounds())) << "the hint hides " << button->getName();
 
     // The preset bar with the hint, for a look.
-    const juce::File renders (LUSTRINE_EDITOR_RENDERS_DIR);
-    renders.createDirectory();
-    juce::FileOutputStream out (renders.getChildFile ("preset-bar-with-news-hint.png"));
-    out.setPosition (0);
-    out.truncate();
-    juce::PNGImageFormat().writeImageToStream (panel->createComponentSnapshot ({ 500, 0, 1200, 180 }, true, 1.0f), out);
+    saveRender (panel->createComponentSnapshot ({ 500, 0, 1200, 180 }, true, 1.0f), "preset-bar-with-news-hint");
     bell().mouseExit (mouseEvent (bell(), { 40, 40 }, {}));
     EXPECT_EQ (bell().hint.getBubble(), nullptr);
 

@@ -255,7 +255,9 @@ TEST_F (PresetLibraryTest, SaveAsksAboutTheFileItWritesAndRefusesOnlyNamesNoSyst
         EXPECT_EQ (dialogs.told.size(), refused ? 1 : 0) << dialogs.told.joinIntoString ("|");
         EXPECT_EQ (dialogs.asked.size() - dialogs.initialFiles.size(), c.askedToReplace ? 1 : 0);
         if (c.askedToReplace)
+        {
             EXPECT_TRUE (dialogs.asked.joinIntoString ("|").contains ("\"Mine\" already exists"));
+        }
 
         if (c.written == nullptr)
         {
